@@ -1,0 +1,39 @@
+#include "driver/run_end.h"
+
+#include <cstdio>
+
+namespace archset {
+
+std::uint16_t fileId(std::string_view path) {
+  std::size_t slash = path.find_last_of("/\\");
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::uint16_t crc = 0;
+  for (unsigned char byte : name) {
+    crc ^= static_cast<std::uint16_t>(byte << 8);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021)
+                           : static_cast<std::uint16_t>(crc << 1);
+    }
+  }
+  return crc;
+}
+
+ReportLocation ReportLocation::of(const std::source_location& where) {
+  return {fileId(where.file_name()), static_cast<std::uint16_t>(where.line())};
+}
+
+std::string ReportLocation::text() const {
+  char buffer[10];
+  std::snprintf(buffer, sizeof buffer, "%04X:%04X", segment, offset);
+  return buffer;
+}
+
+void failRun(ErrorCode code, std::source_location where) {
+  throw RunEnd{code, ReportLocation::of(where)};
+}
+
+void breakRun() { throw RunEnd{ErrorCode::breakKey, {}}; }
+
+void endProgram() { throw RunEnd{ErrorCode::none, {}}; }
+
+}  // namespace archset

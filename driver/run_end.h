@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "driver/error_code.h"
+
+namespace archset {
+
+// Where a failing operation was called, as the report shows it: two groups
+// of four upper-case hex digits, "SSSS:OOOO". The segment names the source
+// file (fileId of its base name), the offset is the line of the call.
+struct ReportLocation {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+
+  static ReportLocation of(const std::source_location& where);
+  std::string text() const;  // "1A2B:01F0"
+};
+
+// The number that stands for a source file in a report: CRC-16/XMODEM of the
+// file's base name ("config_file.cc"). tools/where turns a location back
+// into file and line.
+std::uint16_t fileId(std::string_view path);
+
+// How a run ends. failRun, breakRun and endProgram never return: they throw
+// a RunEnd, which unwinds to the driver's entry point, the one place that
+// catches it; there the report is written and the end sequence runs. No
+// other code catches a RunEnd (it derives from no standard exception, so a
+// catch of std::exception does not take it either).
+struct RunEnd {
+  ErrorCode code = ErrorCode::none;  // none: the normal end
+  ReportLocation location;
+};
+
+// Ends the run with the fatal report for code, naming the caller's place.
+[[noreturn]] void failRun(ErrorCode code,
+                          std::source_location where = std::source_location::current());
+
+// Ends the run with "*Break*" (Ctrl-C in a keyboard entry).
+[[noreturn]] void breakRun();
+
+// The normal end of a run: files closed, console handed back, exit code 0.
+[[noreturn]] void endProgram();
+
+}  // namespace archset

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace archset {
+
+struct TerminalSize {
+  int width = 80;
+  int height = 25;
+};
+
+// The terminal the screen is shown on and the keys are typed at. Output is
+// bytes as the terminal takes them (UTF-8 and control sequences); input is
+// the bytes the terminal sends. No interpretation happens here.
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  // Writes every byte, in one write(2) call unless the device takes less.
+  virtual void write(std::string_view bytes) = 0;
+
+  // The next byte typed, waiting at most timeoutMs milliseconds (negative:
+  // no limit). nullopt when nothing came in time.
+  virtual std::optional<unsigned char> readByte(int timeoutMs) = 0;
+
+  // Drops the bytes typed and not yet read (the system's queue).
+  virtual void discardInput() = 0;
+
+  // The program's mode: no echo, no line editing, no signals from keys, no
+  // flow control, no output processing. Entered without discarding keys
+  // typed ahead.
+  virtual void enterProgramMode() = 0;
+
+  // The mode the terminal had when the program started.
+  virtual void restoreStartMode() = 0;
+
+  // The size at start; 80x25 when it could not be read.
+  virtual TerminalSize size() const = 0;
+};
+
+}  // namespace archset

@@ -1,0 +1,29 @@
+#include "driver/fatal_report.h"
+
+#ifndef ARCHSET_MODULE_NAME
+#define ARCHSET_MODULE_NAME "ARCHSET"
+#endif
+
+namespace archset {
+
+std::string moduleName() {
+  std::string name = ARCHSET_MODULE_NAME;
+  name.resize(8, ' ');
+  return name;
+}
+
+std::string reportText(ErrorCode code, ReportLocation location, std::string_view module) {
+  std::string text = "\r\n";
+  text += messageText(code);
+  if (!isShortForm(code)) {
+    text += messageText(ErrorCode::inText);
+    text += messageText(ErrorCode::moduleText);
+    text += module;
+    text += messageText(ErrorCode::atAddressText);
+    text += location.text();
+  }
+  text += "\r\n";
+  return text;
+}
+
+}  // namespace archset

@@ -1,0 +1,268 @@
+#include "console/console.h"
+
+#include <algorithm>
+
+#include "console/terminal_input.h"
+#include "console/terminal_renderer.h"
+
+namespace archset {
+
+namespace {
+
+// How long the terminal is given to answer a cursor position request.
+constexpr int kCursorReplyTimeoutMs = 200;
+constexpr std::string_view kAskCursorPosition = "\x1b[6n";
+constexpr std::string_view kCrLf = "\r\n";
+// The smallest screen with a text area that can scroll.
+constexpr int kMinHeight = 3;
+
+TerminalSize screenSize(const Terminal* terminal) {
+  TerminalSize size = terminal ? terminal->size() : TerminalSize{};
+  if (size.width < 1 || size.height < 1) size = TerminalSize{};
+  size.height = std::max(size.height, kMinHeight);
+  return size;
+}
+
+}  // namespace
+
+class Console::Impl {
+ public:
+  Impl(Terminal* terminal, StdStreams& streams)
+      : terminal_(terminal),
+        streams_(streams),
+        screen_(screenSize(terminal).width, screenSize(terminal).height) {
+    if (!terminal_) return;
+    renderer_.emplace(screen_);
+    input_.emplace(*terminal_);
+    screen_.setObserver(&*renderer_);
+    takeTerminal();
+  }
+
+  // --- Printing ---
+  void setColor(int foreground) { screen_.setColor(foreground); }
+
+  void clearScreen() {
+    screen_.clear();
+    flush();
+  }
+
+  void print(std::string_view text, bool withLineEnd) {
+    if (!streams_.outputIsConsole()) {
+      printToStdout(text, withLineEnd);
+      return;
+    }
+    if (withLineEnd) {
+      screen_.printLine(text);
+    } else {
+      screen_.print(text);
+    }
+    flush();
+  }
+
+  void lineEnd() {
+    if (!streams_.outputIsConsole()) {
+      printToStdout({}, true);
+      return;
+    }
+    screen_.lineEnd();
+    flush();
+  }
+
+  // --- Keyboard entry ---
+  void echo(std::string_view bytes) {
+    screen_.place(bytes);
+    flush();
+  }
+
+  void echoLineEnd() {
+    screen_.lineEnd();
+    flush();
+  }
+
+  void moveCursor(int line, int column) {
+    screen_.moveCursor(line, column);
+    flush();
+  }
+
+  void setFunctionKeyLine(bool shown) {
+    screen_.setFunctionKeyLine(shown);
+    flush();
+  }
+
+  void setCursorShape(CursorShape shape) {
+    if (!renderer_) return;
+    renderer_->setCursorShape(shape);
+    flush();
+  }
+
+  void bell() { streams_.writeOutput("\a"); }
+
+  void writePlain(std::string_view bytes) {
+    if (!streams_.outputIsConsole()) {
+      streams_.writeOutput(bytes);
+      for (char byte : bytes) {
+        if (byte == '\r' || byte == '\n') {
+          stdoutColumn_ = 0;
+        } else if (byte != '\a') {
+          ++stdoutColumn_;
+        }
+      }
+      return;
+    }
+    // The bytes go to the terminal as they are, from the screen's cursor;
+    // the screen follows what the terminal does with them.
+    if (renderer_) {
+      renderer_->placeCursor();
+      flush();
+    }
+    streams_.writeOutput(bytes);
+    screen_.setObserver(nullptr);
+    screen_.followPlain(bytes);
+    if (renderer_) {
+      screen_.setObserver(&*renderer_);
+      renderer_->forgetCursor();
+    }
+  }
+
+  // --- Around an external command and at the end ---
+  void handOver() {
+    if (!renderer_) return;
+    renderer_->releaseForCommand();
+    flush();
+    terminal_->restoreStartMode();
+  }
+
+  void takeBack() {
+    if (!renderer_) return;
+    takeTerminal();
+  }
+
+  void handBack() {
+    if (!renderer_) return;
+    renderer_->releaseAtEnd();
+    flush();
+    terminal_->restoreStartMode();
+  }
+
+  const Screen& screen() const { return screen_; }
+  StdStreams& streams() const { return streams_; }
+  TerminalInput* terminalInput() { return input_ ? &*input_ : nullptr; }
+
+ private:
+  // Program mode, then the cursor position asked of the terminal (the
+  // request must go out in program mode: in the mode of the start the reply
+  // would be echoed and held back until a line end). A position on line H
+  // takes a line end as if on line H-1. The region is set after the reply,
+  // since setting it homes the cursor.
+  void takeTerminal() {
+    terminal_->enterProgramMode();
+    terminal_->write(kAskCursorPosition);
+    auto position = input_->queryCursorPosition(kCursorReplyTimeoutMs);
+    renderer_->takeTerminal();
+    if (position) {
+      auto [line, column] = *position;
+      screen_.moveCursor(line, column);
+      if (screen_.cursorLine() == screen_.height()) screen_.lineEnd();
+    }
+    flush();
+  }
+
+  // Plain bytes with CR LF line ends; the fit rule counts the columns
+  // written since the last line end, with no wrapping.
+  void printToStdout(std::string_view text, bool withLineEnd) {
+    std::string out;
+    const std::size_t width = static_cast<std::size_t>(screen_.width());
+    const std::size_t left = stdoutColumn_ < width ? width - stdoutColumn_ : 0;
+    if (!text.empty() && stdoutColumn_ != 0 && text.size() > left) {
+      out += kCrLf;
+      stdoutColumn_ = 0;
+    }
+    out += text;
+    stdoutColumn_ += text.size();
+    if (withLineEnd) {
+      out += kCrLf;
+      stdoutColumn_ = 0;
+    }
+    if (!out.empty()) streams_.writeOutput(out);
+  }
+
+  void flush() {
+    if (!renderer_) return;
+    std::string out = renderer_->takeOutput();
+    if (!out.empty()) terminal_->write(out);
+  }
+
+  Terminal* terminal_;
+  StdStreams& streams_;
+  Screen screen_;
+  std::optional<TerminalRenderer> renderer_;
+  std::optional<TerminalInput> input_;
+  std::size_t stdoutColumn_ = 0;  // columns written to a redirected output since its last line end
+};
+
+Console::Console(Terminal* terminal, StdStreams& streams)
+    : impl_(std::make_unique<Impl>(terminal, streams)) {}
+Console::~Console() = default;
+
+void Console::setColor(int foreground) {
+  impl_->setColor(foreground);
+}
+void Console::clearScreen() {
+  impl_->clearScreen();
+}
+void Console::print(std::string_view text) {
+  impl_->print(text, false);
+}
+void Console::printLine(std::string_view text) {
+  impl_->print(text, true);
+}
+void Console::lineEnd() {
+  impl_->lineEnd();
+}
+void Console::echo(std::string_view bytes) {
+  impl_->echo(bytes);
+}
+void Console::echoLineEnd() {
+  impl_->echoLineEnd();
+}
+void Console::moveCursor(int line, int column) {
+  impl_->moveCursor(line, column);
+}
+void Console::setFunctionKeyLine(bool shown) {
+  impl_->setFunctionKeyLine(shown);
+}
+bool Console::functionKeyLineShown() const {
+  return impl_->screen().functionKeyLineShown();
+}
+void Console::setCursorShape(CursorShape shape) {
+  impl_->setCursorShape(shape);
+}
+void Console::bell() {
+  impl_->bell();
+}
+void Console::writePlain(std::string_view bytes) {
+  impl_->writePlain(bytes);
+}
+const Screen& Console::screen() const {
+  return impl_->screen();
+}
+bool Console::outputIsConsole() const {
+  return impl_->streams().outputIsConsole();
+}
+bool Console::inputIsConsole() const {
+  return impl_->streams().inputIsConsole();
+}
+TerminalInput* Console::terminalInput() {
+  return impl_->terminalInput();
+}
+void Console::handOver() {
+  impl_->handOver();
+}
+void Console::takeBack() {
+  impl_->takeBack();
+}
+void Console::handBack() {
+  impl_->handBack();
+}
+
+}  // namespace archset

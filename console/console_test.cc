@@ -1,0 +1,254 @@
+#include "console/console.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/fake_terminal.h"
+#include "console/terminal_input.h"
+
+namespace archset {
+namespace {
+
+std::string drainKeys(TerminalInput& input) {
+  std::string bytes;
+  while (auto byte = input.readByte(0))
+    bytes.push_back(static_cast<char>(*byte));
+  return bytes;
+}
+
+// A Console on a fake terminal of 80x25; what its start wrote is forgotten.
+struct ConsoleOn {
+  explicit ConsoleOn(bool outputIsConsole = true, TerminalSize size = {})
+      : terminal(size), streams(true, outputIsConsole), console(&terminal, streams) {
+    terminal.clearRecord();
+  }
+  FakeTerminal terminal;
+  FakeStdStreams streams;
+  Console console;
+};
+
+TEST(Console, StartTakesTheTerminalAtItsCursor) {
+  FakeTerminal terminal;
+  terminal.type("k");
+  terminal.cursorReply = "\x1b[7;12R";
+  FakeStdStreams streams;
+  Console console(&terminal, streams);
+  EXPECT_EQ(terminal.calls, (std::vector<std::string>{"program", "write", "write"}));
+  EXPECT_EQ(terminal.writes, (std::vector<std::string>{"\x1b[6n", "\x1b[1;24r\x1b[?25l"}));
+  EXPECT_EQ(console.screen().cursorLine(), 7);
+  EXPECT_EQ(console.screen().cursorColumn(), 12);
+  EXPECT_EQ(drainKeys(*console.terminalInput()), "k");
+  EXPECT_EQ(console.screen().width(), 80);
+  EXPECT_EQ(console.screen().height(), 25);
+}
+
+TEST(Console, ModelTakesTheTerminalSize) {
+  ConsoleOn c(true, TerminalSize{132, 43});
+  EXPECT_EQ(c.console.screen().width(), 132);
+  EXPECT_EQ(c.console.screen().height(), 43);
+}
+
+// Every operation that changes what the terminal shows reaches it in one
+// write.
+TEST(Console, OneTerminalWritePerOperation) {
+  ConsoleOn c;
+  const std::vector<std::pair<const char*, std::function<void(Console&)>>> ops = {
+      {"clearScreen", [](Console& k) { k.clearScreen(); }},
+      {"print", [](Console& k) { k.print(std::string(200, 'x')); }},
+      {"printLine", [](Console& k) { k.printLine(std::string(30, 'y')); }},
+      {"lineEnd with scroll",
+       [](Console& k) {
+         k.moveCursor(24, 5);
+         k.lineEnd();
+       }},
+      {"echo", [](Console& k) { k.echo("typed text that wraps " + std::string(90, 'z')); }},
+      {"echoLineEnd", [](Console& k) { k.echoLineEnd(); }},
+      {"setFunctionKeyLine on", [](Console& k) { k.setFunctionKeyLine(true); }},
+      {"clearScreen with keys", [](Console& k) { k.clearScreen(); }},
+      {"setCursorShape", [](Console& k) { k.setCursorShape(CursorShape::underline); }},
+      {"moveCursor shown", [](Console& k) { k.moveCursor(3, 3); }},
+      {"echo shown", [](Console& k) { k.echo("ab"); }},
+      {"setFunctionKeyLine off", [](Console& k) { k.setFunctionKeyLine(false); }},
+      {"handBack", [](Console& k) { k.handBack(); }},
+  };
+  for (const auto& [name, op] : ops) {
+    if (std::string(name) == "lineEnd with scroll") {
+      c.console.moveCursor(24, 5);  // hidden cursor: nothing to show yet
+    }
+    std::size_t before = c.terminal.writes.size();
+    op(c.console);
+    EXPECT_EQ(c.terminal.writes.size(), before + 1) << name;
+  }
+  EXPECT_EQ(c.streams.outputWrites, 0);
+}
+
+TEST(Console, SetColorAloneWritesNothing) {
+  ConsoleOn c;
+  c.console.setColor(11);
+  EXPECT_TRUE(c.terminal.writes.empty());
+  c.console.print("a");
+  EXPECT_EQ(c.terminal.output(), "\x1b[0;96;40ma");
+}
+
+TEST(Console, PrintsToTheScreenWhenOutputIsTheConsole) {
+  ConsoleOn c;
+  c.console.clearScreen();
+  c.console.print(std::string(20, 'a'));
+  c.console.printLine(std::string(70, 'b'));
+  EXPECT_EQ(c.console.screen().lineText(2).substr(0, 71), std::string(70, 'b') + " ");
+  EXPECT_EQ(c.console.screen().cursorLine(), 3);
+  EXPECT_TRUE(c.streams.output.empty());
+}
+
+TEST(Console, RedirectedOutputGetsPlainBytesWithFitRuleAndCrLf) {
+  ConsoleOn c(false);
+  c.console.print(std::string(20, 'a'));
+  c.console.printLine(std::string(70, 'b'));
+  c.console.print(std::string(100, 'c'));  // from a line end: no wrapping
+  c.console.print("d");                    // no column left
+  c.console.lineEnd();
+  c.console.printLine("");
+  EXPECT_EQ(c.streams.output, std::string(20, 'a') + "\r\n" + std::string(70, 'b') + "\r\n" +
+                                  std::string(100, 'c') + "\r\nd\r\n\r\n");
+  EXPECT_TRUE(c.terminal.writes.empty());
+  EXPECT_EQ(c.console.screen().cursorLine(), 1);  // the screen is not printed on
+}
+
+TEST(Console, RedirectedOutputCountsFitFromPlainLineEnds) {
+  ConsoleOn c(false);
+  c.console.print(std::string(50, 'a'));
+  c.console.writePlain("\r\n");
+  c.console.print(std::string(70, 'b'));  // fits: the plain line end counts
+  c.console.writePlain("\a");             // the bell takes no column
+  c.console.print(std::string(10, 'c'));
+  c.console.print("d");
+  EXPECT_EQ(c.streams.output, std::string(50, 'a') + "\r\n" + std::string(70, 'b') + "\a" +
+                                  std::string(10, 'c') + "\r\nd");
+}
+
+TEST(Console, RedirectedOutputLeavesColourClearAndEchoOnTheScreen) {
+  ConsoleOn c(false);
+  c.console.setColor(15);
+  c.console.clearScreen();
+  c.console.echo("typed");
+  c.console.echoLineEnd();
+  EXPECT_TRUE(c.streams.output.empty());
+  EXPECT_EQ(c.console.screen().lineText(1).substr(0, 5), "typed");
+  EXPECT_EQ(c.terminal.output(), "\x1b[0;97;40m\x1b[H\x1b[2Jtyped");
+}
+
+TEST(Console, BellAndPlainBytesGoToStandardOutput) {
+  ConsoleOn c;
+  c.console.clearScreen();
+  c.console.print("ab");
+  c.console.moveCursor(3, 5);
+  c.terminal.clearRecord();
+  c.console.bell();
+  c.console.writePlain("\r\nFile not found");
+  EXPECT_EQ(c.streams.output, "\a\r\nFile not found");
+  // The terminal's cursor is brought to the output position first.
+  EXPECT_EQ(c.terminal.writes, std::vector<std::string>{"\x1b[3;5H"});
+  EXPECT_EQ(c.console.screen().lineText(4).substr(0, 15), "File not found ");
+  EXPECT_EQ(c.console.screen().cursorLine(), 4);
+  EXPECT_EQ(c.console.screen().cursorColumn(), 15);
+  // The renderer does not know where the plain bytes left the terminal.
+  c.console.print("x");
+  EXPECT_EQ(c.terminal.writes.back(), "\x1b[4;15Hx");
+}
+
+TEST(Console, HandOverGivesStartModeAndUnderlineAtOutputPosition) {
+  ConsoleOn c;
+  c.console.clearScreen();
+  c.console.printLine("Deleting");
+  c.console.print("ab");
+  c.terminal.clearRecord();
+  c.console.handOver();
+  EXPECT_EQ(c.terminal.calls, (std::vector<std::string>{"write", "start"}));
+  EXPECT_EQ(c.terminal.writes, std::vector<std::string>{"\x1b[r\x1b[4 q\x1b[?25h\x1b[2;3H"});
+}
+
+TEST(Console, TakeBackAsksInProgramModeAndKeepsTypedBytes) {
+  ConsoleOn c;
+  c.console.handOver();
+  c.terminal.clearRecord();
+  c.terminal.type("dir\r");  // typed while the command ran
+  c.terminal.cursorReply = "\x1b[12;7R";
+  c.console.takeBack();
+  EXPECT_EQ(c.terminal.calls, (std::vector<std::string>{"program", "write", "write"}));
+  EXPECT_EQ(c.terminal.writes, (std::vector<std::string>{"\x1b[6n", "\x1b[1;24r\x1b[?25l"}));
+  EXPECT_EQ(c.console.screen().cursorLine(), 12);
+  EXPECT_EQ(c.console.screen().cursorColumn(), 7);
+  EXPECT_EQ(drainKeys(*c.console.terminalInput()), "dir\r");
+  // Nothing of the terminal is assumed known: the next glyph is positioned
+  // and coloured.
+  c.console.print("x");
+  EXPECT_EQ(c.terminal.writes.back(), "\x1b[12;7H\x1b[0;37;40mx");
+}
+
+TEST(Console, TakeBackOnLastLineScrollsTheTextArea) {
+  ConsoleOn c;
+  c.console.clearScreen();
+  c.console.moveCursor(24, 1);
+  c.console.print("bottom");
+  c.console.handOver();
+  c.terminal.clearRecord();
+  c.terminal.cursorReply = "\x1b[25;1R";
+  c.console.takeBack();
+  EXPECT_EQ(c.terminal.writes.back(), "\x1b[1;24r\x1b[?25l\x1b[0;37;40m\x1b[24;1H\n");
+  EXPECT_EQ(c.console.screen().cursorLine(), 24);
+  EXPECT_EQ(c.console.screen().cursorColumn(), 1);
+  EXPECT_EQ(c.console.screen().lineText(23).substr(0, 6), "bottom");
+}
+
+TEST(Console, TakeBackWithoutReplyKeepsTheModelPosition) {
+  ConsoleOn c;
+  c.console.clearScreen();
+  c.console.print("abc");
+  c.console.handOver();
+  c.terminal.type("\x1b[5");  // a key's bytes, not a reply
+  c.console.takeBack();
+  EXPECT_EQ(c.console.screen().cursorLine(), 1);
+  EXPECT_EQ(c.console.screen().cursorColumn(), 4);
+  EXPECT_EQ(drainKeys(*c.console.terminalInput()), "\x1b[5");
+}
+
+TEST(Console, HandBackResetsTheTerminalWhereOutputEnded) {
+  ConsoleOn c;
+  c.console.clearScreen();
+  c.console.setColor(11);
+  c.console.printLine("Extra Help:");
+  c.console.print("  /B");
+  c.console.setCursorShape(CursorShape::block);
+  c.terminal.clearRecord();
+  c.console.handBack();
+  EXPECT_EQ(c.terminal.calls, (std::vector<std::string>{"write", "start"}));
+  EXPECT_EQ(c.terminal.writes, std::vector<std::string>{"\x1b[r\x1b[2;5H\x1b[0m\x1b[0 q\x1b[?25h"});
+  EXPECT_EQ(c.console.screen().lineText(1).substr(0, 11), "Extra Help:");
+}
+
+TEST(Console, WithoutTerminalKeepsTheModelAndDrawsNothing) {
+  FakeStdStreams streams;
+  Console console(nullptr, streams);
+  console.clearScreen();
+  console.setColor(3);
+  console.printLine("Extra Help:");
+  console.echo("x");
+  console.setCursorShape(CursorShape::underline);
+  console.setFunctionKeyLine(true);
+  console.handOver();
+  console.takeBack();
+  console.handBack();
+  EXPECT_TRUE(streams.output.empty());
+  EXPECT_EQ(console.terminalInput(), nullptr);
+  EXPECT_EQ(console.screen().width(), 80);
+  EXPECT_EQ(console.screen().height(), 25);
+  EXPECT_EQ(console.screen().lineText(2).substr(0, 1), "x");
+  EXPECT_EQ(console.screen().cell(1, 1), (Cell{'E', 3, 0}));
+  EXPECT_TRUE(console.functionKeyLineShown());
+}
+
+}  // namespace
+}  // namespace archset

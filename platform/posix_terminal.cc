@@ -1,0 +1,179 @@
+#include "platform/posix_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/raw_mode.h"
+#include "platform/retry.h"
+
+namespace archset {
+
+namespace {
+
+constexpr char kReset[] = "\x1b[0m\x1b[r\x1b[?25h\x1b[0 q";
+
+// What the exit and signal paths need, kept where a handler can reach it
+// without allocating or locking.
+struct SavedTerminal {
+  int outputFd = -1;
+  int modeFd = -1;
+  termios start{};
+  volatile sig_atomic_t startKnown = 0;
+  volatile sig_atomic_t programMode = 0;
+};
+
+SavedTerminal saved;
+
+// Whether this process may change the terminal's settings: not while it is
+// a background job of it (that would stop it with SIGTTOU). A descriptor
+// that is not the controlling terminal has no foreground job to ask about.
+bool mayChangeSettings(int fd) {
+  pid_t foreground = ::tcgetpgrp(fd);
+  return foreground == -1 || foreground == ::getpgrp();
+}
+
+// Puts the settings of the start back, even from a job that has been moved
+// to the background since the program mode was set (SIGTTOU held off).
+// Async-signal-safe.
+void putStartBack() {
+  if (!saved.startKnown || !saved.programMode) return;
+  sigset_t ttou;
+  sigset_t before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  ::sigprocmask(SIG_BLOCK, &ttou, &before);
+  retryOnInterrupt([] { return ::tcsetattr(saved.modeFd, TCSANOW, &saved.start); });
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  saved.programMode = 0;
+}
+
+void resetAndPutStartBack() {
+  if (!saved.startKnown || !saved.programMode) return;
+  // Best effort: nothing is left to do when the terminal does not take it.
+  (void)!::write(saved.outputFd, kReset, sizeof kReset - 1);
+  putStartBack();
+}
+
+void restoreAtExit() {
+  resetAndPutStartBack();
+}
+
+bool sameTerminal(int a, int b) {
+  struct stat sa;
+  struct stat sb;
+  if (::isatty(a) != 1 || ::isatty(b) != 1) return false;
+  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
+  return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
+}
+
+int openControllingTerminal() {
+  return retryOnInterrupt([] { return ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY); });
+}
+
+}  // namespace
+
+TerminalSize terminalSizeFrom(std::optional<TerminalSize> reported) {
+  if (!reported || reported->width <= 0 || reported->height <= 0) return TerminalSize{};
+  return *reported;
+}
+
+PosixTerminal::PosixTerminal(int outputFd, int inputFd, int ownedFd)
+    : outputFd_(outputFd), inputFd_(inputFd), ownedFd_(ownedFd) {
+  winsize ws{};
+  std::optional<TerminalSize> reported;
+  if (::ioctl(outputFd_, TIOCGWINSZ, &ws) == 0) reported = TerminalSize{ws.ws_col, ws.ws_row};
+  size_ = terminalSizeFrom(reported);
+
+  saved.startKnown = 0;
+  saved.programMode = 0;
+  saved.outputFd = outputFd_;
+  saved.modeFd = inputFd_;
+  if (::tcgetattr(inputFd_, &saved.start) == 0) saved.startKnown = 1;
+
+  static bool exitHookSet = false;
+  if (!exitHookSet) {
+    std::atexit(restoreAtExit);
+    exitHookSet = true;
+  }
+}
+
+PosixTerminal::~PosixTerminal() {
+  resetAndPutStartBack();
+  saved.startKnown = 0;
+  if (ownedFd_ >= 0) ::close(ownedFd_);
+}
+
+void PosixTerminal::write(std::string_view bytes) {
+  // A terminal that takes no more output (hung up) leaves nothing to do.
+  (void)writeAll(outputFd_, bytes);
+}
+
+std::optional<unsigned char> PosixTerminal::readByte(int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  pollfd wanted{inputFd_, POLLIN, 0};
+  int ready = retryOnInterrupt([&] {
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      wait = left > 0 ? static_cast<int>(left) : 0;
+    }
+    return ::poll(&wanted, 1, wait);
+  });
+  if (ready <= 0 || !(wanted.revents & POLLIN)) return std::nullopt;
+  unsigned char byte;
+  ssize_t got = retryOnInterrupt([&] { return ::read(inputFd_, &byte, 1); });
+  if (got == 1) return byte;
+  return std::nullopt;
+}
+
+void PosixTerminal::discardInput() {
+  ::tcflush(inputFd_, TCIFLUSH);
+}
+
+void PosixTerminal::enterProgramMode() {
+  if (!saved.startKnown || !mayChangeSettings(inputFd_)) return;
+  termios mode = programModeFrom(saved.start);
+  // Marked first: a signal between the two must put the start back.
+  saved.programMode = 1;
+  if (retryOnInterrupt([&] { return ::tcsetattr(inputFd_, TCSANOW, &mode); }) != 0) {
+    saved.programMode = 0;
+  }
+}
+
+void PosixTerminal::restoreStartMode() {
+  putStartBack();
+}
+
+std::unique_ptr<Terminal> openConsoleTerminal(const StdStreams& streams) {
+  if (streams.outputIsConsole()) {
+    if (sameTerminal(STDIN_FILENO, STDOUT_FILENO)) {
+      return std::make_unique<PosixTerminal>(STDOUT_FILENO, STDIN_FILENO, -1);
+    }
+    int tty = openControllingTerminal();
+    if (tty >= 0 && sameTerminal(tty, STDOUT_FILENO)) {
+      return std::make_unique<PosixTerminal>(STDOUT_FILENO, tty, tty);
+    }
+    if (tty >= 0) ::close(tty);
+    // Not the controlling terminal: its keys come through its own descriptor.
+    return std::make_unique<PosixTerminal>(STDOUT_FILENO, STDOUT_FILENO, -1);
+  }
+  int tty = openControllingTerminal();
+  if (tty < 0) return nullptr;
+  int input = sameTerminal(STDIN_FILENO, tty) ? STDIN_FILENO : tty;
+  return std::make_unique<PosixTerminal>(tty, input, tty);
+}
+
+void restoreTerminalFromSignal() {
+  resetAndPutStartBack();
+}
+
+}  // namespace archset

@@ -46,11 +46,15 @@ enum class ErrorCode : std::uint16_t {
   farHeapCorrupt = 0x9804,
 };
 
-constexpr std::uint16_t codeValue(ErrorCode code) { return static_cast<std::uint16_t>(code); }
+constexpr std::uint16_t codeValue(ErrorCode code) {
+  return static_cast<std::uint16_t>(code);
+}
 
 // The 98xxh class is reported in the short form, without the location and
 // without the key wait; everything below it in the long form.
-constexpr bool isShortForm(ErrorCode code) { return codeValue(code) >= 0x9800; }
+constexpr bool isShortForm(ErrorCode code) {
+  return codeValue(code) >= 0x9800;
+}
 
 // The text the report shows for a code. A numbered failure (class 00h) is
 // looked up under class 10h; a code without a text gives "Unprintable error".

@@ -12,11 +12,20 @@ TEST(MessageText, NumberedFailuresAreLookedUpUnderClass10h) {
     std::uint16_t code;
     std::string_view text;
   } cases[] = {
-      {5, "Illegal function call"},   {7, "Out of memory"},      {14, "Out of string space"},
-      {25, "Device fault"},           {53, "File not found"},    {57, "Device I/O error"},
-      {61, "Disk full"},              {62, "Input past end of file"}, {67, "Too many files"},
-      {70, "Permission denied"},      {71, "Disk not ready"},    {72, "Disk-media error"},
-      {75, "Path/File access error"}, {76, "Path not found"},
+      {5, "Illegal function call"},
+      {7, "Out of memory"},
+      {14, "Out of string space"},
+      {25, "Device fault"},
+      {53, "File not found"},
+      {57, "Device I/O error"},
+      {61, "Disk full"},
+      {62, "Input past end of file"},
+      {67, "Too many files"},
+      {70, "Permission denied"},
+      {71, "Disk not ready"},
+      {72, "Disk-media error"},
+      {75, "Path/File access error"},
+      {76, "Path not found"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(messageText(static_cast<ErrorCode>(c.code)), c.text) << c.code;

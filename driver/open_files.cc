@@ -8,7 +8,9 @@ void OpenFiles::add(OpenFile& file) {
   if (std::find(files_.begin(), files_.end(), &file) == files_.end()) files_.push_back(&file);
 }
 
-void OpenFiles::remove(OpenFile& file) { std::erase(files_, &file); }
+void OpenFiles::remove(OpenFile& file) {
+  std::erase(files_, &file);
+}
 
 void OpenFiles::closeAll() {
   while (!files_.empty()) {

@@ -29,12 +29,11 @@ TEST(MatchOption, EachJobByItsWholeOptionText) {
     std::string_view tail;
     Job job;
   } cases[] = {
-      {"/B", Job::backup},       {"/E", Job::pathEntry}, {"/U", Job::restore},
-      {"/D", Job::reviewMenu},   {"/b", Job::backup},    {"/e", Job::pathEntry},
-      {"/u", Job::restore},      {"/d", Job::reviewMenu}, {"  /B", Job::backup},
-      {"", Job::help},           {"/B ", Job::help},     {"\t/B", Job::help},
-      {"/BX", Job::help},        {"/B /E", Job::help},   {"B", Job::help},
-      {"-B", Job::help},         {"/", Job::help},       {"/X", Job::help},
+      {"/B", Job::backup},   {"/E", Job::pathEntry}, {"/U", Job::restore}, {"/D", Job::reviewMenu},
+      {"/b", Job::backup},   {"/e", Job::pathEntry}, {"/u", Job::restore}, {"/d", Job::reviewMenu},
+      {"  /B", Job::backup}, {"", Job::help},        {"/B ", Job::help},   {"\t/B", Job::help},
+      {"/BX", Job::help},    {"/B /E", Job::help},   {"B", Job::help},     {"-B", Job::help},
+      {"/", Job::help},      {"/X", Job::help},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(matchOption(readOption(c.tail)), c.job) << "tail: [" << c.tail << "]";

@@ -32,8 +32,12 @@ void failRun(ErrorCode code, std::source_location where) {
   throw RunEnd{code, ReportLocation::of(where)};
 }
 
-void breakRun() { throw RunEnd{ErrorCode::breakKey, {}}; }
+void breakRun() {
+  throw RunEnd{ErrorCode::breakKey, {}};
+}
 
-void endProgram() { throw RunEnd{ErrorCode::none, {}}; }
+void endProgram() {
+  throw RunEnd{ErrorCode::none, {}};
+}
 
 }  // namespace archset

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace archset {
+
+class ProcessLauncher;
+class Signals;
+class StdStreams;
+class Terminal;
+
+// The host's services, as the entry point hands them to the program.
+struct Platform {
+  StdStreams& streams;
+  Terminal* terminal;  // the screen and the keyboard; null when there is none
+  Signals& signals;
+  ProcessLauncher& launcher;
+  std::vector<std::string> environment;  // as the process received it
+};
+
+// One run of the program: start-up, banner, the job the option chooses,
+// and the end, normal or not. Returns the exit code (always 0); a run that a
+// signal ends does not return.
+int runProgram(Platform& platform, std::string_view tail);
+
+}  // namespace archset

@@ -1,0 +1,150 @@
+#include "driver/program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/fake_terminal.h"
+#include "driver/end_sequence.h"
+#include "driver/open_files.h"
+#include "driver/run_end.h"
+#include "platform/process.h"
+#include "platform/signals.h"
+
+namespace archset {
+namespace {
+
+class FakeSignals final : public Signals {
+ public:
+  void takeOver() override { calls.push_back("takeOver"); }
+  void ignoreBreakWhileWaiting() override { calls.push_back("ignoreBreak"); }
+  void endWaiting() override { calls.push_back("endWaiting"); }
+  void restoreStart() override { calls.push_back("restoreStart"); }
+  std::vector<std::string> calls;
+};
+
+class NoLauncher final : public ProcessLauncher {
+ public:
+  LaunchOutcome run(const std::string&, const std::vector<std::string>&,
+                    const std::vector<std::string>&) override {
+    ADD_FAILURE() << "no command is started here";
+    return LaunchOutcome::cannotStart;
+  }
+};
+
+const std::string kBannerAndHelp =
+    "ArchivSet ver1.0 Alpha\r\n"
+    "Extra Help:\r\n"
+    "  /B - Backup Renegade using config file (rgarch.cfg)\r\n"
+    "  /E - Edit Config file\r\n"
+    "  /U - Unpack renegade backup files into Renegade! (will completely re-install\r\n"
+    "  RG for you with all old settings, etc)\r\n"
+    "  /D - Go directly to the config file editor.  Don't ask for paths before.\r\n";
+
+TEST(RunProgram, HelpOnARedirectedOutputIsPlainBytes) {
+  FakeStdStreams streams(false, false);
+  FakeSignals signals;
+  NoLauncher launcher;
+  Platform platform{streams, nullptr, signals, launcher, {}};
+  EXPECT_EQ(runProgram(platform, "/H"), 0);
+  EXPECT_EQ(streams.output, kBannerAndHelp);
+  EXPECT_EQ(signals.calls, (std::vector<std::string>{"takeOver", "restoreStart"}));
+}
+
+TEST(RunProgram, TheTerminalIsInTheProgramsModeOnlyBetweenStartAndEnd) {
+  FakeTerminal terminal;
+  FakeStdStreams streams;
+  FakeSignals signals;
+  NoLauncher launcher;
+  Platform platform{streams, &terminal, signals, launcher, {}};
+  EXPECT_EQ(runProgram(platform, ""), 0);
+  ASSERT_FALSE(terminal.calls.empty());
+  EXPECT_EQ(terminal.calls.front(), "program");
+  EXPECT_EQ(terminal.calls.back(), "start");
+  // The help stays on the screen: nothing clears it at the end.
+  std::string output = terminal.output();
+  std::size_t help = output.find("Don't ask for paths before.");
+  ASSERT_NE(help, std::string::npos);
+  EXPECT_EQ(output.find("\x1b[2J", help), std::string::npos);
+  EXPECT_EQ(output.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(output.find("\x1b[?25h", help), std::string::npos);  // cursor shown again
+}
+
+// A file whose close may fail, as a full disk makes it fail.
+class FakeFile final : public OpenFile {
+ public:
+  FakeFile(OpenFiles& files, std::vector<std::string>& log, std::string name, bool fails)
+      : files_(files), log_(log), name_(std::move(name)), fails_(fails) {
+    files_.add(*this);
+  }
+  void close() override {
+    files_.remove(*this);
+    log_.push_back("close " + name_);
+    if (fails_) failRun(ErrorCode::diskFull);
+  }
+
+ private:
+  OpenFiles& files_;
+  std::vector<std::string>& log_;
+  std::string name_;
+  bool fails_;
+};
+
+struct EndFixture {
+  FakeTerminal terminal;
+  FakeStdStreams streams;
+  FakeSignals signals;
+  OpenFiles files;
+  std::vector<std::string> log;
+
+  explicit EndFixture(bool console) : streams(console, console) {}
+  int end(RunEnd how) {
+    Console console(streams.outputConsole ? &terminal : nullptr, streams);
+    EndServices services{console, files, signals};
+    return completeRun(how, services);
+  }
+};
+
+TEST(CompleteRun, AFailingCloseTurnsTheNormalEndIntoTheErrorEnd) {
+  EndFixture fixture(false);
+  FakeFile first(fixture.files, fixture.log, "first", true);
+  FakeFile second(fixture.files, fixture.log, "second", false);
+  EXPECT_EQ(fixture.end(RunEnd{}), 0);
+  EXPECT_EQ(fixture.log, (std::vector<std::string>{"close first", "close second"}));
+  EXPECT_TRUE(fixture.files.empty());
+  EXPECT_NE(fixture.streams.output.find("\r\nDisk full in module ARCHSET  at address "),
+            std::string::npos)
+      << fixture.streams.output;
+  EXPECT_EQ(fixture.signals.calls, (std::vector<std::string>{"restoreStart"}));
+}
+
+TEST(CompleteRun, TheReportThenTheKeyWaitOnTheConsole) {
+  EndFixture fixture(true);
+  fixture.terminal.type("q");  // typed before the prompt: discarded, never the answer
+  RunEnd failure{ErrorCode::fileNotFound, {0x1234, 0x0042}};
+  EXPECT_EQ(fixture.end(failure), 0);
+  EXPECT_EQ(fixture.streams.output,
+            "\r\nFile not found in module ARCHSET  at address 1234:0042\r\n"
+            "\r\nHit any key to return to system\r\n");
+  // The keys typed before the wait are thrown away before it reads one.
+  auto discard = std::find(fixture.terminal.calls.begin(), fixture.terminal.calls.end(), "discard");
+  EXPECT_NE(discard, fixture.terminal.calls.end());
+  EXPECT_EQ(fixture.terminal.calls.back(), "start");
+}
+
+TEST(CompleteRun, TheBreakIsWrittenAtTheCursorWithoutLineEnd) {
+  EndFixture fixture(false);
+  EXPECT_EQ(fixture.end(RunEnd{ErrorCode::breakKey, {}}), 0);
+  EXPECT_EQ(fixture.streams.output, "*Break*");
+}
+
+TEST(CompleteRun, TheShortFormHasNoLocationAndNoKeyWait) {
+  EndFixture fixture(true);
+  EXPECT_EQ(fixture.end(RunEnd{ErrorCode::startOutOfMemory, {1, 2}}), 0);
+  EXPECT_EQ(fixture.streams.output, "\r\nOut of memory\r\n");
+}
+
+}  // namespace
+}  // namespace archset

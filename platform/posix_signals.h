@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/signals.h"
+
+namespace archset {
+
+// Signal handling on a POSIX host.
+//
+// - SIGFPE (a divide fault or an overflow) writes the report line for it
+//   ("Division by zero" or "Overflow", with the faulting address as the
+//   location), puts the terminal back and ends the process with code 0. It
+//   cannot wait for a key: nothing but async-signal-safe calls may run in
+//   the handler.
+// - SIGTERM, SIGHUP, SIGINT and SIGQUIT (which keys cannot send while the
+//   terminal is in the program's mode), SIGPIPE and the crash signals put
+//   the terminal back and then end the process the way the signal does by
+//   default (128 + signal). Open files lose nothing: records are written
+//   through as they are stored, and the system closes the descriptors.
+class PosixSignals final : public Signals {
+ public:
+  // module: the eight-character module name for the SIGFPE report.
+  explicit PosixSignals(std::string_view module);
+
+  void takeOver() override;
+  void ignoreBreakWhileWaiting() override;
+  void endWaiting() override;
+  void restoreStart() override;
+};
+
+// Whether sig was ignored (SIG_IGN) when takeOver() noted the start; false
+// before takeOver() and for signals it did not note. The command runner
+// starts children with every other signal at its default disposition.
+bool signalIgnoredAtStart(int sig);
+
+}  // namespace archset

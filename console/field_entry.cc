@@ -1,0 +1,48 @@
+#include "console/field_entry.h"
+
+#include <new>
+#include <utility>
+
+#include "console/console.h"
+#include "console/line_editor.h"
+#include "driver/error_code.h"
+
+namespace archset {
+
+std::string readField(Console& console, Keyboard& keyboard, std::string_view prompt,
+                      FieldParser parse) {
+  const bool toScreen = console.outputIsConsole();
+  const bool shown = toScreen || console.inputIsConsole();
+  for (;;) {
+    if (!prompt.empty()) {
+      if (toScreen) {
+        console.echo(prompt);
+      } else {
+        console.writePlain(prompt);
+      }
+    }
+
+    LineEditor editor(console, keyboard, shown);
+    std::string line = editor.editLine();
+    if (!toScreen) {
+      console.writePlain(line);
+      if (shown) console.echoLineEnd();
+    }
+    console.lineEnd();
+
+    std::optional<std::string> value;
+    try {
+      value = parse(line);
+    } catch (const std::bad_alloc&) {
+      console.lineEnd();
+      console.print(messageText(ErrorCode::outOfStringSpace));
+    }
+    if (value) return std::move(*value);
+
+    console.lineEnd();
+    console.print(messageText(ErrorCode::redoFromStart));
+    console.lineEnd();
+  }
+}
+
+}  // namespace archset

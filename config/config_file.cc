@@ -1,0 +1,115 @@
+#include "config/config_file.h"
+
+#include <array>
+#include <utility>
+
+#include "config/config_name.h"
+#include "config/config_reader.h"
+#include "config/file_error_code.h"
+#include "driver/run_end.h"
+
+namespace archset {
+
+std::string configRecord(std::string_view value) {
+  std::string record;
+  record.reserve(value.size() + 4);
+  record += '"';
+  record += value;
+  record += "\"\r\n";
+  return record;
+}
+
+// The open file's bytes for the reader; a failed read ends the run.
+class ConfigFile::FileBytes final : public ByteSource {
+ public:
+  FileBytes(ConfigFile& owner, std::source_location where) : owner_(owner), where_(where) {}
+
+  std::string_view next() override {
+    FileRead got = owner_.file_->read(buffer_.data(), buffer_.size());
+    if (!got.status.ok()) owner_.releaseAndFail(errorCodeOf(got.status.failure), where_);
+    return {buffer_.data(), got.count};
+  }
+
+ private:
+  ConfigFile& owner_;
+  std::source_location where_;
+  std::array<char, 4096> buffer_;
+};
+
+ConfigFile::ConfigFile(OpenFiles& openFiles, FileSystem& fileSystem)
+    : openFiles_(openFiles), fileSystem_(fileSystem) {}
+
+ConfigFile::~ConfigFile() {
+  if (file_) openFiles_.remove(*this);
+}
+
+void ConfigFile::open(bool writing, std::source_location where) {
+  if (file_) closeAt(where);
+  const FileOpenMode existing = writing ? FileOpenMode::writeExisting : FileOpenMode::read;
+  FileOpen opened = fileSystem_.open(kConfigFileName, existing);
+  if (!opened.file && opened.status.missing) {
+    if (auto variant = caseVariantOf(kConfigFileName, fileSystem_.currentDirectoryNames())) {
+      opened = fileSystem_.open(*variant, existing);
+    } else if (writing) {
+      opened = fileSystem_.open(kConfigFileName, FileOpenMode::writeOrCreate);
+    }
+  }
+  if (!opened.file) failRun(errorCodeOf(opened.status.failure), where);
+  file_ = std::move(opened.file);
+  writing_ = writing;
+  openFiles_.add(*this);
+}
+
+void ConfigFile::openForWriting(std::source_location where) {
+  open(true, where);
+}
+
+void ConfigFile::appendValue(std::string_view value, std::source_location where) {
+  if (!file_ || !writing_) failRun(ErrorCode::pathFileAccessError, where);
+  FileWrite wrote = file_->write(configRecord(value));
+  if (!wrote.status.ok()) releaseAndFail(errorCodeOf(wrote.status.failure), where);
+}
+
+void ConfigFile::close() {
+  closeAt(std::source_location::current());
+}
+
+void ConfigFile::closeAt(std::source_location where) {
+  if (!file_) return;
+  std::unique_ptr<File> file = std::move(file_);
+  openFiles_.remove(*this);
+  FileStatus synced = writing_ ? file->sync() : FileStatus{};
+  FileStatus closed = file->close();
+  if (!synced.ok()) failRun(errorCodeOf(synced.failure), where);
+  if (!closed.ok()) failRun(errorCodeOf(closed.failure), where);
+}
+
+void ConfigFile::rewrite(const PathSet& paths, std::source_location where) {
+  closeAt(where);
+  open(true, where);
+  for (int slot = 1; slot <= PathSet::slotCount; ++slot)
+    appendValue(paths.slot(slot), where);
+}
+
+PathSet ConfigFile::readPathSet(std::source_location where) {
+  open(false, where);
+  FileBytes bytes(*this, where);
+  ConfigReader reader(bytes);
+  PathSet paths;
+  for (int slot = 1; slot <= PathSet::slotCount; ++slot) {
+    std::optional<std::string> value = reader.readValue();
+    if (!value) releaseAndFail(ErrorCode::inputPastEndOfFile, where);
+    paths.slot(slot) = std::move(*value);
+  }
+  closeAt(where);
+  return paths;
+}
+
+void ConfigFile::releaseAndFail(ErrorCode code, std::source_location where) {
+  std::unique_ptr<File> file = std::move(file_);
+  openFiles_.remove(*this);
+  file->close();  // the failure being reported is the one that counts
+  failRun(code, where);
+}
+
+}  // namespace archset

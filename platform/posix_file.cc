@@ -1,0 +1,113 @@
+#include "platform/posix_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/retry.h"
+
+namespace archset {
+namespace {
+
+FileStatus failed(int systemError, FileStep step) {
+  return FileStatus{dosFailureOf(systemError, step)};
+}
+
+class PosixFile final : public File {
+ public:
+  PosixFile(int fd, bool writing) : fd_(fd), writing_(writing) {}
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  FileRead read(char* buffer, std::size_t size) override {
+    ssize_t got = retryOnInterrupt([&] { return ::read(fd_, buffer, size); });
+    if (got < 0) return {0, failed(errno, FileStep::reading)};
+    return {static_cast<std::size_t>(got), {}};
+  }
+
+  FileWrite write(std::string_view bytes) override {
+    std::size_t written = 0;
+    if (!writeAll(fd_, bytes, &written)) return {written, failed(errno, FileStep::writing)};
+    return {written, {}};
+  }
+
+  FileStatus sync() override {
+    if (retryOnInterrupt([&] { return ::fsync(fd_); }) != 0) {
+      return failed(errno, FileStep::writing);
+    }
+    return {};
+  }
+
+  FileStatus close() override {
+    if (fd_ < 0) return {};
+    int fd = fd_;
+    fd_ = -1;
+    // The descriptor is gone after close(2) whatever it reports; EINTR
+    // then says only that the call was interrupted.
+    if (::close(fd) != 0 && errno != EINTR) {
+      return failed(errno, writing_ ? FileStep::writing : FileStep::reading);
+    }
+    return {};
+  }
+
+ private:
+  int fd_;
+  bool writing_;
+};
+
+}  // namespace
+
+FileOpen PosixFileSystem::open(std::string_view name, FileOpenMode mode) {
+  const bool writing = mode != FileOpenMode::read;
+  const FileStep step = writing ? FileStep::openForWriting : FileStep::openForReading;
+  int flags = O_CLOEXEC | O_NOCTTY | (writing ? O_WRONLY : O_RDONLY);
+  if (mode == FileOpenMode::writeOrCreate) flags |= O_CREAT;
+
+  const std::string path(name);
+  int fd = retryOnInterrupt([&] { return ::open(path.c_str(), flags, 0666); });
+  if (fd < 0) {
+    FileStatus status = failed(errno, step);
+    status.missing = errno == ENOENT && mode != FileOpenMode::writeOrCreate;
+    return {nullptr, status};
+  }
+  auto file = std::make_unique<PosixFile>(fd, writing);
+
+  // Not waiting: a file locked by another process is refused at once.
+  int lock = (writing ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  if (retryOnInterrupt([&] { return ::flock(fd, lock); }) != 0) {
+    FileStatus status = failed(errno, step);
+    return {nullptr, status};  // the file's destructor closes fd
+  }
+  // Emptied only now that nobody else can be reading or writing it.
+  if (writing && retryOnInterrupt([&] { return ::ftruncate(fd, 0); }) != 0) {
+    FileStatus status = failed(errno, FileStep::writing);
+    return {nullptr, status};
+  }
+  return {std::move(file), {}};
+}
+
+std::vector<std::string> PosixFileSystem::currentDirectoryNames() {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(".");
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+FileSystem& systemFileSystem() {
+  static PosixFileSystem fileSystem;
+  return fileSystem;
+}
+
+}  // namespace archset

@@ -1,0 +1,39 @@
+#include "archive/command_runner.h"
+
+#include <utility>
+
+#include "archive/command_line.h"
+#include "archive/comspec.h"
+#include "driver/run_end.h"
+
+namespace archset {
+
+CommandRunner::CommandRunner(std::vector<std::string> environment, ProcessLauncher& launcher,
+                             Console& console, Signals& signals)
+    : environment_(std::move(environment)),
+      launcher_(launcher),
+      console_(console),
+      signals_(signals) {}
+
+void CommandRunner::runCommand(const ExternalCommand& command) {
+  std::string line = buildCommandLine(command);
+  std::string interpreter = interpreterPath(environment_);
+
+  // The break keys are ignored before the terminal can send them as signals.
+  signals_.ignoreBreakWhileWaiting();
+  console_.handOver();
+  LaunchOutcome outcome = launcher_.run(interpreter, {"/C", line}, environment_);
+  console_.takeBack();
+  signals_.endWaiting();
+
+  switch (outcome) {
+    case LaunchOutcome::ended:
+      return;
+    case LaunchOutcome::outOfMemory:
+      failRun(ErrorCode::outOfMemory);
+    case LaunchOutcome::cannotStart:
+      failRun(ErrorCode::illegalFunctionCall);
+  }
+}
+
+}  // namespace archset

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "archive/external_command.h"
+#include "console/console.h"
+#include "platform/process.h"
+#include "platform/signals.h"
+
+namespace archset {
+
+// Hands external commands, one at a time, to the command interpreter and
+// waits for each. Keeps nothing from one command to the next.
+class CommandRunner {
+ public:
+  // environment: the program's environment as it was given at start, entry
+  // by entry; it names the interpreter and is what the interpreter gets.
+  CommandRunner(std::vector<std::string> environment, ProcessLauncher& launcher, Console& console,
+                Signals& signals);
+
+  // Builds the command line (archive/command_line.h), chooses the
+  // interpreter (archive/comspec.h) and starts it with the two arguments
+  // "/C" and the line. While it runs the break keys are the command's and
+  // the terminal is in the mode of the start (Console::handOver); afterwards
+  // both come back, whether or not it started. Returns when it has ended,
+  // however it ended; what it did is never examined.
+  //
+  // Ends the run with "Illegal function call" for a line that cannot be
+  // built (nothing is started then) or an interpreter that cannot be
+  // started, and with "Out of memory" when the system lacks the memory to
+  // start it.
+  void runCommand(const ExternalCommand& command);
+
+ private:
+  std::vector<std::string> environment_;
+  ProcessLauncher& launcher_;
+  Console& console_;
+  Signals& signals_;
+};
+
+}  // namespace archset

@@ -1,0 +1,109 @@
+#include "archive/command_runner.h"
+
+#include <gtest/gtest.h>
+
+#include "archive/runner_fakes_for_test.h"
+#include "console/fake_terminal.h"
+#include "driver/run_end.h"
+
+namespace archset {
+namespace {
+
+const std::vector<std::string> kEnvironment{"PATH=/bin", "COMSPEC=/opt/doscmd", "HOME=/h"};
+
+const ExternalCommand kCopy{"COPY", {{std::nullopt, "RGARCH.CFG"}, {"a", ":"}}};
+
+// A runner on a fake terminal whose cursor reply comes at every request.
+struct RunnerOn {
+  explicit RunnerOn(std::vector<std::string> environment = kEnvironment)
+      : log(&terminal),
+        launcher(log),
+        signals(log),
+        console(&terminal, streams),
+        runner(std::move(environment), launcher, console, signals) {
+    terminal.cursorReply = "\x1b[5;1R";
+    terminal.clearRecord();
+  }
+
+  // The code the command ended the run with; none when it returned.
+  ErrorCode run(const ExternalCommand& command) {
+    try {
+      runner.runCommand(command);
+    } catch (const RunEnd& end) {
+      return end.code;
+    }
+    return ErrorCode::none;
+  }
+
+  FakeTerminal terminal;
+  FakeStdStreams streams;
+  RunnerLog log;
+  FakeLauncher launcher;
+  FakeSignals signals;
+  Console console;
+  CommandRunner runner;
+};
+
+const std::vector<std::string> kAroundTheStart{"ignoreBreak", "start", "run", "program",
+                                               "endWaiting"};
+
+TEST(CommandRunner, HandsTheLineToTheInterpreterWithTheTerminalAndBreakKeysGivenOver) {
+  RunnerOn r;
+  EXPECT_EQ(r.run(kCopy), ErrorCode::none);
+  ASSERT_EQ(r.launcher.launches.size(), 1u);
+  const Launch& launch = r.launcher.launches[0];
+  EXPECT_EQ(launch.path, "/opt/doscmd");
+  EXPECT_EQ(launch.arguments, (std::vector<std::string>{"/C", "COPY RGARCH.CFG \"A:\""}));
+  EXPECT_EQ(launch.environment, kEnvironment);
+  EXPECT_EQ(r.log.events(), kAroundTheStart);
+  // The cursor position the terminal reported is the output position again.
+  EXPECT_EQ(r.console.screen().cursorLine(), 5);
+}
+
+TEST(CommandRunner, WithoutComspecStartsCommandComInTheRoot) {
+  RunnerOn r({"PATH=/bin", "comspec=/lower"});
+  EXPECT_EQ(r.run(kCopy), ErrorCode::none);
+  ASSERT_EQ(r.launcher.launches.size(), 1u);
+  EXPECT_EQ(r.launcher.launches[0].path, "/COMMAND.COM");
+}
+
+TEST(CommandRunner, AStartThatFailsEndsTheRunAfterTakingTheTerminalBack) {
+  const std::pair<LaunchOutcome, ErrorCode> cases[] = {
+      {LaunchOutcome::outOfMemory, ErrorCode::outOfMemory},
+      {LaunchOutcome::cannotStart, ErrorCode::illegalFunctionCall},
+  };
+  for (auto [outcome, code] : cases) {
+    RunnerOn r;
+    r.launcher.outcome = outcome;
+    EXPECT_EQ(r.run(kCopy), code);
+    EXPECT_EQ(r.log.events(), kAroundTheStart);
+  }
+}
+
+TEST(CommandRunner, ALineThatCannotBeBuiltStartsNothingAndTouchesNothing) {
+  const ExternalCommand refused[] = {
+      {"MD", {{std::string(120, 'x'), ""}}},
+      {"MD", {{"C:\\RG\" & DEL *.*", ""}}},
+  };
+  for (const ExternalCommand& command : refused) {
+    RunnerOn r;
+    EXPECT_EQ(r.run(command), ErrorCode::illegalFunctionCall);
+    EXPECT_TRUE(r.log.events().empty());
+    EXPECT_TRUE(r.terminal.writes.empty());
+  }
+}
+
+TEST(CommandRunner, WithoutATerminalRunsTheCommandAndWritesNothing) {
+  FakeStdStreams streams(false, false);
+  RunnerLog log;
+  FakeLauncher launcher(log);
+  FakeSignals signals(log);
+  Console console(nullptr, streams);
+  CommandRunner runner(kEnvironment, launcher, console, signals);
+  runner.runCommand(kCopy);
+  EXPECT_EQ(log.events(), (std::vector<std::string>{"ignoreBreak", "run", "endWaiting"}));
+  EXPECT_EQ(streams.output, "");
+}
+
+}  // namespace
+}  // namespace archset

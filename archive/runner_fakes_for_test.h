@@ -1,0 +1,90 @@
+#pragma once
+
+// Test-only: a launcher and signal handling that record what the command
+// runner asks of them, in one log together with the terminal's mode changes.
+
+#include <string>
+#include <vector>
+
+#include "console/fake_terminal.h"
+#include "platform/process.h"
+#include "platform/signals.h"
+
+namespace archset {
+
+struct Launch {
+  std::string path;
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;
+};
+
+// The events of a run, in order: "ignoreBreak", "endWaiting", "run", and
+// the terminal's "start" (mode of the start) and "program" mode changes.
+class RunnerLog {
+ public:
+  explicit RunnerLog(FakeTerminal* terminal = nullptr) : terminal_(terminal) {}
+
+  void add(const std::string& event) {
+    takeTerminalCalls();
+    events_.push_back(event);
+  }
+  const std::vector<std::string>& events() {
+    takeTerminalCalls();
+    return events_;
+  }
+
+ private:
+  void takeTerminalCalls() {
+    if (!terminal_) return;
+    for (; terminalCallsSeen_ < terminal_->calls.size(); ++terminalCallsSeen_) {
+      const std::string& call = terminal_->calls[terminalCallsSeen_];
+      if (call == "start" || call == "program") events_.push_back(call);
+    }
+  }
+
+  FakeTerminal* terminal_;
+  std::size_t terminalCallsSeen_ = 0;
+  std::vector<std::string> events_;
+};
+
+// Records every start and gives each the outcome set in `outcome`.
+class FakeLauncher final : public ProcessLauncher {
+ public:
+  explicit FakeLauncher(RunnerLog& log) : log_(log) {}
+
+  LaunchOutcome run(const std::string& path, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment) override {
+    log_.add("run");
+    launches.push_back({path, arguments, environment});
+    return outcome;
+  }
+
+  // The command lines handed over: the second argument of every start.
+  std::vector<std::string> lines() const {
+    std::vector<std::string> all;
+    for (const Launch& launch : launches)
+      all.push_back(launch.arguments.size() == 2 ? launch.arguments[1] : "<not /C line>");
+    return all;
+  }
+
+  LaunchOutcome outcome = LaunchOutcome::ended;
+  std::vector<Launch> launches;
+
+ private:
+  RunnerLog& log_;
+};
+
+class FakeSignals final : public Signals {
+ public:
+  explicit FakeSignals(RunnerLog& log) : log_(log) {}
+
+  void takeOver() override { log_.add("takeOver"); }
+  void ignoreBreakWhileWaiting() override { log_.add("ignoreBreak"); }
+  void endWaiting() override { log_.add("endWaiting"); }
+  void restoreStart() override { log_.add("restoreStart"); }
+
+ private:
+  RunnerLog& log_;
+};
+
+}  // namespace archset

@@ -1,0 +1,157 @@
+#include "platform/posix_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/child_process_for_test.h"
+#include "platform/temp_dir_for_test.h"
+
+namespace archset {
+namespace {
+
+bool noneIgnored(int) {
+  return false;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text,
+               std::filesystem::perms perms) {
+  std::ofstream(path, std::ios::binary) << text;
+  std::filesystem::permissions(path, perms);
+}
+
+// In a test child: runs path with arguments and environment, its standard
+// output going to the file "out"; gives what it wrote, or the outcome when
+// it was not started.
+std::string outputOf(PosixProcessLauncher& launcher, const std::string& path,
+                     const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& environment = {}) {
+  int out = ::open("out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) return "<no out>";
+  ::close(out);
+  LaunchOutcome outcome = launcher.run(path, arguments, environment);
+  if (outcome != LaunchOutcome::ended) return "<not started>";
+  return readFile("out");
+}
+
+TEST(PosixProcessLauncher, StartsTheFileWithExactlyItsArgumentsAndEnvironment) {
+  ScopedTempDir dir;
+  std::string result = runInChild([] {
+    PosixProcessLauncher launcher(noneIgnored);
+    return outputOf(launcher, "/bin/cat", {"/proc/self/cmdline"}) + "|" +
+           outputOf(launcher, "/usr/bin/env", {}, {"COMSPEC=/x", "B=two words"}) + "|" +
+           outputOf(launcher, "/bin/pwd", {});
+  });
+  using namespace std::string_literals;
+  EXPECT_EQ(result, "/bin/cat\0/proc/self/cmdline\0|COMSPEC=/x\nB=two words\n|"s +
+                        dir.path().string() + "\n");
+}
+
+void noteSignal(int) {}
+
+TEST(PosixProcessLauncher, WaitsUntilTheProgramHasEndedThroughSignals) {
+  ScopedTempDir dir;
+  std::string result = runInChild([] {
+    // A handler without SA_RESTART: the wait is interrupted half way.
+    struct sigaction action {};
+    action.sa_handler = noteSignal;
+    ::sigaction(SIGALRM, &action, nullptr);
+    ::ualarm(100'000, 0);
+    PosixProcessLauncher launcher(noneIgnored);
+    LaunchOutcome outcome =
+        launcher.run("/bin/sh", {"-c", "sleep 0.3; echo done > marker; exit 3"}, {});
+    return std::string(outcome == LaunchOutcome::ended ? "ended " : "other ") + readFile("marker");
+  });
+  EXPECT_EQ(result, "ended done\n");
+}
+
+TEST(PosixProcessLauncher, TellsAFileThatCannotBeStarted) {
+  ScopedTempDir dir;
+  using std::filesystem::perms;
+  // No execute bit at all: not executable even for root.
+  writeFile("plain", "#!/bin/sh\nexit 0\n", perms::owner_read | perms::owner_write);
+  writeFile("noformat", "exit 0\n", perms::owner_all);  // no #! line: no shell is tried
+  std::filesystem::create_directory("folder");
+  PosixProcessLauncher launcher(noneIgnored);
+  for (const char* path : {"missing", "/COMMAND.COM", "plain", "noformat", "folder", ""}) {
+    EXPECT_EQ(launcher.run(path, {"/C", "DIR"}, {}), LaunchOutcome::cannotStart) << path;
+  }
+  writeFile("script", "#!/bin/sh\nexit 0\n", perms::owner_all);
+  EXPECT_EQ(launcher.run((dir.path() / "script").string(), {}, {}), LaunchOutcome::ended);
+}
+
+TEST(PosixProcessLauncher, NoProcessLeftToStartIsLackOfMemory) {
+  ScopedTempDir dir;
+  std::string result = runInChild([] {
+    if (isRoot() && !becomeNobody()) return std::string("<setuid refused>");
+    rlimit none{0, 0};
+    if (::setrlimit(RLIMIT_NPROC, &none) != 0) return std::string("<setrlimit refused>");
+    PosixProcessLauncher launcher(noneIgnored);
+    return std::string(launcher.run("/bin/true", {}, {}) == LaunchOutcome::outOfMemory ? "oom"
+                                                                                       : "other");
+  });
+  EXPECT_EQ(result, "oom");
+}
+
+// The signal masks of a status line of /proc/<pid>/status ("SigIgn:\t...").
+unsigned long long statusMask(const std::string& status, const std::string& name) {
+  std::istringstream lines(status);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(name + ":")) return std::stoull(line.substr(name.size() + 1), nullptr, 16);
+  }
+  return ~0ull;
+}
+
+unsigned long long bit(int signal) {
+  return 1ull << (signal - 1);
+}
+
+// The signals that the C library keeps for itself (between the classic ones
+// and SIGRTMIN): posix_spawn leaves them ignored in the child, and the new
+// program's C library sets them up again.
+unsigned long long withoutLibcSignals(unsigned long long mask) {
+  for (int signal = 32; signal < SIGRTMIN; ++signal)
+    mask &= ~bit(signal);
+  return mask;
+}
+
+TEST(PosixProcessLauncher, ChildStartsWithTheSignalStateOfTheStartAndTheBreakKeysLive) {
+  ScopedTempDir dir;
+  std::string status = runInChild([] {
+    // The start: SIGTERM and SIGINT ignored, SIGUSR2 blocked.
+    ::signal(SIGTERM, SIG_IGN);
+    ::signal(SIGINT, SIG_IGN);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    PosixProcessLauncher launcher(
+        +[](int signal) { return signal == SIGTERM || signal == SIGINT; });
+    // The program since: more ignored, a handler, one more blocked.
+    ::signal(SIGQUIT, SIG_IGN);
+    ::signal(SIGUSR1, SIG_IGN);
+    ::signal(SIGHUP, noteSignal);
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGALRM);
+    ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    return outputOf(launcher, "/bin/cat", {"/proc/self/status"});
+  });
+  EXPECT_EQ(withoutLibcSignals(statusMask(status, "SigIgn")), bit(SIGTERM)) << status;
+  EXPECT_EQ(statusMask(status, "SigBlk"), bit(SIGUSR2)) << status;
+}
+
+}  // namespace
+}  // namespace archset

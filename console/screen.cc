@@ -18,6 +18,8 @@ Screen::Screen(int width, int height)
 
 const Cell& Screen::cell(int line, int column) const {
   assert(line >= 1 && line <= height_ && column >= 1 && column <= width_);
+  line = std::clamp(line, 1, height_);
+  column = std::clamp(column, 1, width_);
   return cells_[static_cast<std::size_t>(line - 1) * width_ + (column - 1)];
 }
 

@@ -45,6 +45,7 @@ class Screen {
 
   int width() const { return width_; }
   int height() const { return height_; }
+  // line 1..H, column 1..W.
   const Cell& cell(int line, int column) const;
   // The bytes of a line, all W of them.
   std::string lineText(int line) const;

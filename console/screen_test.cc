@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct ScreenCase {
   int cursorLine;
   int cursorColumn;
 };
+
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ScreenOps : public testing::TestWithParam<ScreenCase> {};
 

@@ -1,6 +1,7 @@
 #include "console/terminal_input.h"
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -24,6 +25,10 @@ struct ReplyCase {
   std::optional<std::pair<int, int>> position;
   std::string keptAsKeys;
 };
+
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CursorReply : public testing::TestWithParam<ReplyCase> {};
 

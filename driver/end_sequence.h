@@ -5,12 +5,14 @@
 namespace archset {
 
 class Console;
+class Keyboard;
 class OpenFiles;
 class Signals;
 
 // What every end of a run acts on.
 struct EndServices {
   Console& console;
+  Keyboard& keyboard;
   OpenFiles& openFiles;
   Signals& signals;
 };

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/fake_terminal.h"
+#include "console/keyboard.h"
 #include "driver/end_sequence.h"
 #include "driver/open_files.h"
 #include "driver/run_end.h"
@@ -102,7 +103,8 @@ struct EndFixture {
   explicit EndFixture(bool console) : streams(console, console) {}
   int end(RunEnd how) {
     Console console(streams.outputConsole ? &terminal : nullptr, streams);
-    EndServices services{console, files, signals};
+    std::unique_ptr<Keyboard> keyboard = openKeyboard(console, streams);
+    EndServices services{console, *keyboard, files, signals};
     return completeRun(how, services);
   }
 };

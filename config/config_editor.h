@@ -1,0 +1,59 @@
+#pragma once
+
+#include "config/path_set.h"
+
+namespace archset {
+
+class ConfigFile;
+class Console;
+class Keyboard;
+
+// How the editor goes on after a slot has been entered: `full` asks the
+// next slot (the pass of /E), `singleChange` rewrites the file and shows the
+// review menu again. A run starts in `full`; every answer of the menu
+// switches to `singleChange`, and nothing switches back.
+enum class PathEntryMode { full, singleChange };
+
+// The configuration editor of /E and /D: the path entry pass and the review
+// menu. It never reads the configuration file; its values start empty in
+// every run and come only from the keyboard.
+//
+// The pass and the menu hand control to each other as steps of one loop,
+// never as nested calls, so any number of changes leaves the stack as it
+// was. The file, once opened, stays open through the loop; each single
+// change closes and rewrites it; the end of the run closes it for good.
+class ConfigEditor {
+ public:
+  // All must outlive the editor.
+  ConfigEditor(Console& console, Keyboard& keyboard, ConfigFile& file);
+
+  // /E: opens the file for writing before anything is shown, asks the seven
+  // slots in turn, storing each at once, then shows the menu. Never returns.
+  [[noreturn]] void runPathEntry();
+
+  // /D: the menu at once, with seven empty values. The file is not opened
+  // before the first change, so quitting at once leaves it as it was.
+  [[noreturn]] void runReviewMenu();
+
+  PathEntryMode mode() const { return mode_; }
+  const PathSet& paths() const { return paths_; }
+
+ private:
+  // A step of the loop: the slot to ask (1 to 7), or kMenu.
+  static constexpr int kMenu = 0;
+
+  [[noreturn]] void loop(int step);
+  // Asks one slot and stores it; returns the next step.
+  int enterPath(int slot);
+  // Shows the menu and reads its answer; returns the next step, or ends the
+  // run for "Q" and "q".
+  int reviewMenu();
+
+  Console& console_;
+  Keyboard& keyboard_;
+  ConfigFile& file_;
+  PathSet paths_;
+  PathEntryMode mode_ = PathEntryMode::full;
+};
+
+}  // namespace archset

@@ -1,0 +1,277 @@
+#pragma once
+
+// Test-only: an in-memory host (file system, program starter, console) for
+// the interpreter's unit tests and its fuzz target.
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doscmd/console_io.h"
+#include "doscmd/drive_map.h"
+#include "doscmd/interpreter.h"
+#include "doscmd/session.h"
+#include "platform/dos_host_fs.h"
+#include "platform/dos_host_spawn.h"
+
+namespace doscmd::testing {
+
+struct FakeNode {
+  archset::HostKind kind = archset::HostKind::file;
+  std::string content;
+  bool executable = false;
+  int id = 0;  // the same file under two names shares an id (a hard link)
+};
+
+inline FakeNode folderNode() {
+  FakeNode node;
+  node.kind = archset::HostKind::folder;
+  return node;
+}
+
+inline FakeNode otherNode() {
+  FakeNode node;
+  node.kind = archset::HostKind::other;
+  return node;
+}
+
+// A tree of absolute paths. Entries are `file`, `folder` or `other` (a
+// symbolic link, a device); nothing follows an `other`. Every path handed
+// to an operation is shown to `onPath` first.
+class FakeHostFs final : public archset::DosHostFs {
+ public:
+  FakeHostFs() { nodes_["/"] = folderNode(); }
+
+  void addFolder(const std::string& path) {
+    ensureParents(path);
+    nodes_[path] = folderNode();
+  }
+  void addFile(const std::string& path, std::string content = "", bool executable = false) {
+    ensureParents(path);
+    nodes_[path] = FakeNode{archset::HostKind::file, std::move(content), executable, nextId_++};
+  }
+  void addOther(const std::string& path) {
+    ensureParents(path);
+    nodes_[path] = otherNode();
+  }
+  void addHardLink(const std::string& existing, const std::string& path) {
+    nodes_[path] = nodes_.at(existing);
+  }
+
+  bool exists(const std::string& path) const { return nodes_.count(path) != 0; }
+  const FakeNode* node(const std::string& path) const {
+    auto it = nodes_.find(path);
+    return it == nodes_.end() ? nullptr : &it->second;
+  }
+  std::string content(const std::string& path) const {
+    const FakeNode* n = node(path);
+    return n ? n->content : "<missing>";
+  }
+  // Every path below `folder`, sorted.
+  std::vector<std::string> pathsBelow(const std::string& folder) const {
+    std::vector<std::string> paths;
+    for (const auto& [path, n] : nodes_) {
+      if (path.size() > folder.size() && path.starts_with(folder + "/")) paths.push_back(path);
+    }
+    return paths;
+  }
+
+  std::optional<std::string> cwd = "/";
+  std::function<void(const std::string&)> onPath = [](const std::string&) {};
+  archset::HostResult failCopiesWith =
+      archset::HostResult::done;  // anything else: every copy fails
+  bool removeFails = false;
+  int privateFolders = 0;
+
+  std::optional<std::string> currentFolder() override { return cwd; }
+
+  std::optional<std::string> realFolder(const std::string& path) override {
+    const FakeNode* n = node(path);
+    if (!n || n->kind != archset::HostKind::folder) return std::nullopt;
+    return path;
+  }
+
+  std::vector<archset::HostEntry> list(const std::string& folder) override {
+    onPath(folder);
+    std::vector<archset::HostEntry> entries;
+    const FakeNode* f = node(folder);
+    if (!f || f->kind != archset::HostKind::folder) return entries;
+    for (const auto& [path, n] : nodes_) {
+      if (parentOf(path) == folder && path != folder) {
+        entries.push_back(
+            {nameOf(path), n.kind, n.kind == archset::HostKind::file && n.executable});
+      }
+    }
+    std::reverse(entries.begin(), entries.end());  // the host's order is none in particular
+    return entries;
+  }
+
+  archset::HostResult removeFile(const std::string& path) override {
+    onPath(path);
+    const FakeNode* n = node(path);
+    if (removeFails || !n || n->kind == archset::HostKind::folder)
+      return archset::HostResult::failed;
+    nodes_.erase(path);
+    return archset::HostResult::done;
+  }
+
+  archset::HostResult makeFolder(const std::string& path) override {
+    onPath(path);
+    if (exists(path)) return archset::HostResult::exists;
+    if (!isFolder(parentOf(path))) return archset::HostResult::failed;
+    nodes_[path] = folderNode();
+    return archset::HostResult::done;
+  }
+
+  archset::HostResult copyFiles(const std::vector<std::string>& from, const std::string& to,
+                                bool replace) override {
+    std::string joined;
+    for (const std::string& source : from) {
+      onPath(source);
+      const FakeNode* n = node(source);
+      if (!n || n->kind != archset::HostKind::file) return archset::HostResult::failed;
+      joined += n->content;
+    }
+    onPath(to);
+    if (failCopiesWith != archset::HostResult::done) return failCopiesWith;
+    if (!isFolder(parentOf(to))) return archset::HostResult::failed;
+    if (!replace && exists(to)) return archset::HostResult::exists;
+    bool executable = !from.empty() && node(from.front())->executable;
+    nodes_[to] = FakeNode{archset::HostKind::file, joined, executable, nextId_++};
+    copies.push_back(to);
+    return archset::HostResult::done;
+  }
+
+  bool sameFile(const std::string& a, const std::string& b) override {
+    onPath(a);
+    onPath(b);
+    const FakeNode* na = node(a);
+    const FakeNode* nb = node(b);
+    return na && nb && na->kind == archset::HostKind::file && nb->kind == archset::HostKind::file &&
+           na->id == nb->id;
+  }
+
+  std::optional<std::string> makePrivateFolder(const std::string& inside) override {
+    onPath(inside);
+    if (!isFolder(inside)) return std::nullopt;
+    std::string path = inside + "/.work" + std::to_string(++privateFolders);
+    nodes_[path] = folderNode();
+    return path;
+  }
+
+  archset::HostResult moveFile(const std::string& from, const std::string& to,
+                               bool replace) override {
+    onPath(from);
+    onPath(to);
+    if (!exists(from) || !isFolder(parentOf(to))) return archset::HostResult::failed;
+    if (!replace && exists(to)) return archset::HostResult::exists;
+    nodes_[to] = nodes_[from];
+    nodes_.erase(from);
+    return archset::HostResult::done;
+  }
+
+  void removeTree(const std::string& path) override {
+    onPath(path);
+    for (const std::string& below : pathsBelow(path))
+      nodes_.erase(below);
+    nodes_.erase(path);
+  }
+
+  std::vector<std::string> copies;  // every path a copy was written to
+
+ private:
+  static std::string parentOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+  }
+  static std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+  bool isFolder(const std::string& path) const {
+    const FakeNode* n = node(path);
+    return n && n->kind == archset::HostKind::folder;
+  }
+  void ensureParents(const std::string& path) {
+    for (std::string p = parentOf(path); p != "/" && !exists(p); p = parentOf(p)) {
+      nodes_[p] = folderNode();
+    }
+  }
+
+  std::map<std::string, FakeNode> nodes_;
+  int nextId_ = 1;
+};
+
+// Programs by name; each run is recorded and may act on the fake host
+// through `onRun` (unzip making files, for instance).
+class FakeHostSpawn final : public archset::DosHostSpawn {
+ public:
+  struct Run {
+    std::string program;
+    std::vector<std::string> args;
+    std::vector<std::string> unset;
+  };
+
+  std::map<std::string, std::string, std::less<>> programs = {{"zip", "/usr/bin/zip"},
+                                                              {"unzip", "/usr/bin/unzip"}};
+  bool startFails = false;
+  std::function<void(const Run&)> onRun = [](const Run&) {};
+  std::vector<Run> runs;
+
+  std::optional<std::string> findProgram(std::string_view name) override {
+    auto it = programs.find(name);
+    if (it == programs.end()) return std::nullopt;
+    return it->second;
+  }
+
+  bool run(const std::string& program, const std::vector<std::string>& args,
+           const std::vector<std::string>& unset) override {
+    if (startFails) return false;
+    runs.push_back({program, args, unset});
+    onRun(runs.back());
+    return true;
+  }
+};
+
+// Keeps what is written; answers questions from a queue of lines (then the
+// end of the input).
+class FakeConsole final : public ConsoleIo {
+ public:
+  void write(std::string_view bytes) override { output += bytes; }
+  std::optional<std::string> readLine() override {
+    if (answers.empty()) return std::nullopt;
+    std::string line = answers.front();
+    answers.pop_front();
+    return line;
+  }
+
+  std::string output;
+  std::deque<std::string> answers;
+};
+
+// The three fakes and drives A: = /a, C: = /c (the environment can be
+// changed before a run). Each run maps the drives afresh from fs.cwd.
+struct FakeHost {
+  FakeHostFs fs;
+  FakeHostSpawn spawn;
+  FakeConsole console;
+  std::vector<std::string> environment = {"DOSDRIVE_A=/a", "DOSDRIVE_C=/c"};
+
+  FakeHost() {
+    fs.addFolder("/a");
+    fs.addFolder("/c");
+  }
+
+  // Runs one command line; returns what it wrote.
+  std::string run(std::string_view line) {
+    console.output.clear();
+    DriveMap drives = DriveMap::fromEnvironment(environment, fs);
+    Session session{fs, spawn, console, drives};
+    runCommandLine(session, line);
+    return console.output;
+  }
+};
+
+}  // namespace doscmd::testing

@@ -1,0 +1,84 @@
+#include "doscmd/host_lookup.h"
+
+#include <algorithm>
+
+#include "doscmd/ascii_case.h"
+#include "doscmd/dos_pattern.h"
+
+namespace doscmd {
+namespace {
+
+using archset::HostEntry;
+using archset::HostKind;
+
+}  // namespace
+
+std::optional<HostEntry> findEntry(archset::DosHostFs& fs, const std::string& folder,
+                                   std::string_view name) {
+  std::optional<HostEntry> found;
+  for (HostEntry& entry : fs.list(folder)) {
+    if (entry.name == name) return std::move(entry);
+    if (equalsIgnoringCase(entry.name, name) && (!found || entry.name < found->name)) {
+      found = std::move(entry);
+    }
+  }
+  return found;
+}
+
+std::optional<HostEntry> findSource(archset::DosHostFs& fs, const std::string& folder,
+                                    std::string_view name) {
+  std::optional<HostEntry> found = findEntry(fs, folder, name);
+  if (found) return found;
+  if (name.size() > 4 &&
+      (endsWithIgnoringCase(name, ".EXE") || endsWithIgnoringCase(name, ".COM"))) {
+    found = findEntry(fs, folder, name.substr(0, name.size() - 4));
+    if (found && found->kind == HostKind::file && found->executable) return found;
+  }
+  return std::nullopt;
+}
+
+std::vector<HostEntry> sourceFiles(archset::DosHostFs& fs, const std::string& folder,
+                                   std::string_view lastName) {
+  std::vector<HostEntry> files;
+  if (hasWildcards(lastName)) {
+    for (HostEntry& entry : fs.list(folder)) {
+      if (entry.kind == HostKind::file && matchesDosPattern(lastName, entry.name)) {
+        files.push_back(std::move(entry));
+      }
+    }
+    std::sort(files.begin(), files.end(),
+              [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
+  } else if (auto entry = findSource(fs, folder, lastName);
+             entry && entry->kind == HostKind::file) {
+    files.push_back(std::move(*entry));
+  }
+  return files;
+}
+
+std::optional<std::string> locateFolder(archset::DosHostFs& fs, const DosPath& path,
+                                        std::size_t count) {
+  if (!path.drive) return std::nullopt;
+  std::string folder = path.drive->root;
+  for (std::size_t i = 0; i < count && i < path.names.size(); ++i) {
+    if (hasWildcards(path.names[i])) return std::nullopt;  // a pattern names no folder
+    auto entry = findEntry(fs, folder, path.names[i]);
+    if (!entry || entry->kind != HostKind::folder) return std::nullopt;
+    folder = joinHostPath(folder, entry->name);
+  }
+  return folder;
+}
+
+std::optional<std::string> locateParent(archset::DosHostFs& fs, const DosPath& path) {
+  if (path.namesFolder || path.names.empty()) return std::nullopt;
+  return locateFolder(fs, path, path.names.size() - 1);
+}
+
+std::string printableName(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return shown;
+}
+
+}  // namespace doscmd

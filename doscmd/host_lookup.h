@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doscmd/dos_path.h"
+#include "platform/dos_host_fs.h"
+
+namespace doscmd {
+
+// The entry a DOS name stands for in a host folder: the entry of exactly
+// that name, else the first (in byte order) that equals it ignoring ASCII
+// case. Any kind of entry; nullopt when none matches.
+std::optional<archset::HostEntry> findEntry(archset::DosHostFs& fs, const std::string& folder,
+                                            std::string_view name);
+
+// As findEntry, for a file to be read: a program name ending in `.EXE` or
+// `.COM` that matches no entry also stands for an executable regular file
+// of its base name (`ARCHSET.EXE` finds the host program `archset`).
+std::optional<archset::HostEntry> findSource(archset::DosHostFs& fs, const std::string& folder,
+                                             std::string_view name);
+
+// The regular files of a folder that a last name stands for: those that
+// match it when it holds wildcards (matchesDosPattern), else the one
+// findSource finds if it is a regular file. Sorted by name.
+std::vector<archset::HostEntry> sourceFiles(archset::DosHostFs& fs, const std::string& folder,
+                                            std::string_view lastName);
+
+// The host folder reached from the drive's root through the first `count`
+// names of the path, each matched by findEntry and each a real folder (a
+// symbolic link is not followed: the walk ends there). nullopt when the
+// walk ends early.
+std::optional<std::string> locateFolder(archset::DosHostFs& fs, const DosPath& path,
+                                        std::size_t count);
+
+// The folder that the whole path names.
+inline std::optional<std::string> locateFolder(archset::DosHostFs& fs, const DosPath& path) {
+  return locateFolder(fs, path, path.names.size());
+}
+
+// The folder that holds the path's last name; nullopt also when the path
+// can only name a folder.
+std::optional<std::string> locateParent(archset::DosHostFs& fs, const DosPath& path);
+
+// A host name as it may be shown: control bytes become `?`, so that no name
+// can send commands to the terminal.
+std::string printableName(std::string_view name);
+
+}  // namespace doscmd

@@ -1,0 +1,90 @@
+#include "doscmd/host_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include "doscmd/fake_host.h"
+
+namespace doscmd {
+namespace {
+
+using archset::HostKind;
+using testing::FakeHostFs;
+
+std::vector<std::string> namesOf(const std::vector<archset::HostEntry>& entries) {
+  std::vector<std::string> names;
+  for (const auto& entry : entries)
+    names.push_back(entry.name);
+  return names;
+}
+
+class HostLookupTest : public ::testing::Test {
+ protected:
+  HostLookupTest() : drives_({{'C', "/c", {}}}, "/c") {
+    fs_.addFile("/c/BBS/file.txt", "lower");
+    fs_.addFile("/c/BBS/FILE.TXT", "upper");
+    fs_.addFile("/c/BBS/File.Txt", "mixed");
+    fs_.addFile("/c/BBS/Notes.txt");
+    fs_.addFile("/c/BBS/b.zip");
+    fs_.addFile("/c/BBS/A.ZIP");
+    fs_.addFolder("/c/BBS/DIR.ZIP");
+    fs_.addOther("/c/BBS/LINK.ZIP");
+    fs_.addFile("/c/BBS/archset", "program", true);
+    fs_.addFile("/c/BBS/readme", "text", false);
+    fs_.addFile("/c/BBS/MSGS/ONE.MSG");
+    fs_.addOther("/c/LINK");  // a link to a folder, say
+  }
+
+  DosPath path(const char* text) { return parseDosPath(drives_, text).path; }
+
+  FakeHostFs fs_;
+  DriveMap drives_;
+};
+
+TEST_F(HostLookupTest, ExactNameFirstThenTheFirstIgnoringCase) {
+  EXPECT_EQ(findEntry(fs_, "/c/BBS", "file.txt")->name, "file.txt");
+  EXPECT_EQ(findEntry(fs_, "/c/BBS", "File.Txt")->name, "File.Txt");
+  EXPECT_EQ(findEntry(fs_, "/c/BBS", "fIlE.tXt")->name, "FILE.TXT");  // first in byte order
+  EXPECT_EQ(findEntry(fs_, "/c/BBS", "NOTES.TXT")->name, "Notes.txt");
+  EXPECT_FALSE(findEntry(fs_, "/c/BBS", "NOTES.TX"));
+  EXPECT_EQ(findEntry(fs_, "/c/BBS", "link.zip")->kind, HostKind::other);
+}
+
+TEST_F(HostLookupTest, ProgramNamesAlsoFindAnExecutableWithoutExtension) {
+  EXPECT_EQ(findSource(fs_, "/c/BBS", "ARCHSET.EXE")->name, "archset");
+  EXPECT_EQ(findSource(fs_, "/c/BBS", "archset.com")->name, "archset");
+  EXPECT_FALSE(findSource(fs_, "/c/BBS", "README.EXE"));  // not executable
+  EXPECT_FALSE(findSource(fs_, "/c/BBS", "ARCHSET.BAT"));
+  fs_.addFile("/c/BBS/ARCHSET.EXE", "dos program");
+  EXPECT_EQ(findSource(fs_, "/c/BBS", "archset.exe")->name, "ARCHSET.EXE");
+}
+
+TEST_F(HostLookupTest, SourceFilesAreRegularFilesOnly) {
+  EXPECT_EQ(namesOf(sourceFiles(fs_, "/c/BBS", "*.ZIP")),
+            (std::vector<std::string>{"A.ZIP", "b.zip"}));
+  EXPECT_EQ(namesOf(sourceFiles(fs_, "/c/BBS", "*.*")).size(), 8u);
+  EXPECT_EQ(namesOf(sourceFiles(fs_, "/c/BBS", "ARCHSET.EXE")),
+            std::vector<std::string>{"archset"});
+  EXPECT_TRUE(sourceFiles(fs_, "/c/BBS", "LINK.ZIP").empty());
+  EXPECT_TRUE(sourceFiles(fs_, "/c/BBS", "DIR.ZIP").empty());
+  EXPECT_TRUE(sourceFiles(fs_, "/c/MISSING", "*.*").empty());
+}
+
+TEST_F(HostLookupTest, FoldersAreWalkedIgnoringCaseAndNeverThroughALink) {
+  EXPECT_EQ(locateParent(fs_, path("C:\\bbs\\msgs\\one.msg")), "/c/BBS/MSGS");
+  EXPECT_EQ(locateFolder(fs_, path("C:\\bbs\\msgs")), "/c/BBS/MSGS");
+  EXPECT_EQ(locateFolder(fs_, path("C:\\")), "/c");
+  EXPECT_FALSE(locateParent(fs_, path("C:\\LINK\\X")));
+  EXPECT_FALSE(locateFolder(fs_, path("C:\\LINK")));
+  EXPECT_FALSE(locateParent(fs_, path("C:\\BBS\\file.txt\\X")));  // a file is no folder
+  EXPECT_FALSE(locateParent(fs_, path("C:\\BBS\\")));             // names a folder only
+  EXPECT_FALSE(locateFolder(fs_, path("C:\\B*")));
+}
+
+TEST(PrintableName, ControlBytesCannotReachTheTerminal) {
+  EXPECT_EQ(printableName("a\x1b]0;x\x07\r\n\x7f"
+                          "b \xc3\xa9"),
+            "a?]0;x????b \xc3\xa9");
+}
+
+}  // namespace
+}  // namespace doscmd

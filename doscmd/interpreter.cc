@@ -1,0 +1,33 @@
+#include "doscmd/interpreter.h"
+
+#include "doscmd/ascii_case.h"
+#include "doscmd/command_line.h"
+#include "doscmd/copy_command.h"
+#include "doscmd/del_command.h"
+#include "doscmd/md_command.h"
+#include "doscmd/pkunzip_command.h"
+#include "doscmd/pkzip_command.h"
+
+namespace doscmd {
+
+void runCommandLine(Session& session, std::string_view line) {
+  std::vector<Word> words = splitCommandLine(line);
+  if (words.empty()) return;
+  const std::string command = upperAscii(words.front().text);
+  const std::vector<Word> args(words.begin() + 1, words.end());
+  if (command == "DEL") {
+    runDel(session, args);
+  } else if (command == "MD") {
+    runMd(session, args);
+  } else if (command == "COPY") {
+    runCopy(session, args);
+  } else if (command == "PKZIP" || command == "PKZIP.EXE") {
+    runPkzip(session, args);
+  } else if (command == "PKUNZIP" || command == "PKUNZIP.EXE") {
+    runPkunzip(session, args);
+  } else {
+    session.say(kBadCommand);
+  }
+}
+
+}  // namespace doscmd

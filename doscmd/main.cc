@@ -1,0 +1,150 @@
+// doscmd: a DOS-style command interpreter stand-in, for running ArchivSet's
+// commands on a Unix host with real ZIP files.
+//
+//   doscmd /C command-line
+//
+// runs one command and exits with code 0 (DOS had no meaningful exit codes;
+// the caller never looks at it). The command line is one argument after
+// /C, taken byte for byte (several are joined with single blanks).
+//
+// Command line. Blanks (space, tab) separate words. A double-quoted part is
+// kept together, its quotes removed; a quote left open runs to the end of
+// the line. Nothing else is special: there are no pipes, redirections,
+// variables or command separators, so no byte of an argument can start
+// anything. A word that begins inside quotes is always data, never a switch
+// or an option.
+//
+// Drives. DOSDRIVE_A=/media/floppy, DOSDRIVE_C=/srv/bbs, ... map drive
+// letters to host folders (resolved to their physical paths at start; a
+// folder that does not exist leaves its letter unmapped). A path with `X:`
+// starts in that drive's folder (a bare `X:` is the drive's current
+// folder); an unmapped letter gives "Invalid drive specification". The
+// current drive is the mapped drive whose folder holds the host's current
+// folder (the innermost one if mappings nest); its current folder is the
+// host's, every other drive's current folder is its root. When the host's
+// current folder is inside no mapped drive, it is itself the root of the
+// current drive: a path without a letter stays inside it.
+//
+// Paths. `\` separates names (`/` too, as DOS allows). A path starting
+// with `\` starts at its drive's root, any other at its drive's current
+// folder. `.` stays, `..` goes up and stops at the drive's root: no path
+// leaves its drive's folder. `:` and NUL are in no name. Each name is
+// matched against the host folder ignoring ASCII case, the exact name
+// first, then the first match in byte order; names that commands create
+// keep the case they were given. Symbolic links are never followed: a link
+// in the middle of a path ends it ("Path not found"), a link as the last
+// name is no file to read, delete or replace, and an entry in the way when
+// creating.
+//
+// Wildcards. `*` and `?` only in the last name of a path. Names and
+// patterns are split into base and extension at the LAST dot and the two
+// parts matched separately, ignoring ASCII case: `*` matches any run, `?`
+// one character or nothing at the end of its part; a pattern without a dot
+// asks for an empty extension. `*.ZIP` matches A.ZIP and b.zip, not
+// A.ZIP.BAK; `*.*` matches every name, names without a dot included.
+// Wildcards match regular files only.
+//
+// Program names. A file name ending in .EXE or .COM that matches no entry
+// also finds an executable host file of its base name: `COPY ARCHSET.EXE
+// A:` copies the host program `archset`.
+//
+// Commands (command words ignoring case). Messages go to standard output,
+// each line ended with CR LF as DOS writes them.
+//   DEL path          removes the matching regular files. "File not found",
+//                     "Path not found", "Access denied".
+//   MD path           makes one folder. "Unable to create directory" when
+//                     it exists or cannot be made.
+//   COPY src [dst]    copies the matching files to a file, into a folder,
+//                     or to a bare drive (its current folder); no dst: the
+//                     current folder. Copied into a folder, a file keeps its
+//                     host name as found (`archset`, `rgarch.cfg`); onto an
+//                     existing file in any case, that file's name. Several
+//                     sources onto one file are joined. Existing files are
+//                     replaced, each copy put in place only when complete,
+//                     with its source's permissions and date.
+//                     "        1 File(s) copied" (the count in 9 columns),
+//                     "File not found", "File cannot be copied onto
+//                     itself", "Path not found", "File creation error",
+//                     "Insufficient disk space".
+//   PKZIP[.EXE] [-EX] archive [pattern ...]
+//                     adds the matching regular files (default `*.*`)
+//                     without paths and without recursion, at maximum
+//                     compression: zip -q -9 -j -nw ARCHIVE -- FILE...
+//                     (host paths, no wildcards left; ZIP and ZIPOPT
+//                     removed from its environment). An archive name
+//                     without a dot gets .ZIP.
+//   PKUNZIP[.EXE] archive [folder]
+//                     extracts every entry into the folder (default the
+//                     current one) without paths: unzip -q -j -o -d WORK --
+//                     ARCHIVE into a private folder made inside the target
+//                     (UNZIP, UNZIPOPT, ZIPINFO, ZIPINFOOPT removed; the
+//                     archive's name escaped from unzip's wildcards), then
+//                     only regular files are moved into the target. Links
+//                     and other entries are never restored, nothing lands
+//                     outside the target. A file that exists is asked about
+//                     on the terminal: "replace NAME? [y]es, [n]o, [A]ll,
+//                     [N]one: ".
+//   anything else     "Bad command or file name".
+// Other messages: "Required parameter missing", "Too many parameters",
+// "Invalid switch - /X" (built-ins take no switches; the archivers know
+// only -EX).
+//
+// zip and unzip are found in the absolute folders of PATH, else in
+// /usr/bin; when missing: "Bad command or file name". They run with the
+// default handling of every signal; doscmd itself ignores the break keys
+// (SIGINT, SIGQUIT), so that a break ends the archiver and doscmd still
+// cleans up after it.
+#include <string>
+#include <vector>
+
+#include "doscmd/console_io.h"
+#include "doscmd/drive_map.h"
+#include "doscmd/interpreter.h"
+#include "doscmd/session.h"
+#include "platform/dos_host_fs.h"
+#include "platform/dos_host_spawn.h"
+#include "platform/environment.h"
+#include "platform/posix_std_streams.h"
+
+namespace {
+
+class StdConsole final : public doscmd::ConsoleIo {
+ public:
+  void write(std::string_view bytes) override { streams_.writeOutput(bytes); }
+
+  std::optional<std::string> readLine() override {
+    std::string line;
+    for (;;) {
+      std::optional<unsigned char> byte = streams_.readInputByte();
+      if (!byte) return line.empty() ? std::nullopt : std::optional<std::string>(line);
+      if (*byte == '\n') return line;
+      line.push_back(static_cast<char>(*byte));
+    }
+  }
+
+ private:
+  archset::PosixStdStreams streams_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  archset::ignoreBreakSignals();
+  StdConsole console;
+  std::string first = argc > 1 ? argv[1] : "";
+  if (first != "/C" && first != "/c") {
+    console.write("Usage: doscmd /C command-line\r\n");
+    return 0;
+  }
+  std::string line;
+  for (int i = 2; i < argc; ++i) {
+    if (i > 2) line += ' ';
+    line += argv[i];
+  }
+  archset::DosHostFs& fs = archset::systemDosHostFs();
+  const doscmd::DriveMap drives =
+      doscmd::DriveMap::fromEnvironment(archset::startEnvironment(), fs);
+  doscmd::Session session{fs, archset::systemDosHostSpawn(), console, drives};
+  doscmd::runCommandLine(session, line);
+  return 0;
+}

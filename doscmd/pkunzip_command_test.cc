@@ -1,0 +1,142 @@
+#include "doscmd/pkunzip_command.h"
+
+#include <gtest/gtest.h>
+
+#include "doscmd/fake_host.h"
+
+namespace doscmd {
+namespace {
+
+using Args = std::vector<std::string>;
+
+// Drive A: holds the archive; unzip, faked, makes what a hostile archive
+// can make in the folder it is given: files, a link, a folder.
+class PkunzipTest : public ::testing::Test {
+ protected:
+  PkunzipTest() {
+    host_.fs.addFile("/a/BBSMSG.ZIP", "zip bytes");
+    host_.fs.addFolder("/c/RG/MSGS");
+    host_.fs.cwd = "/a";
+    host_.spawn.onRun = [this](const testing::FakeHostSpawn::Run& run) {
+      const std::string& work = run.args.at(4);
+      host_.fs.addFile(work + "/GENERAL.MSG", "new general");
+      host_.fs.addFile(work + "/two", "new two");
+      host_.fs.addOther(work + "/evil");
+      host_.fs.addFolder(work + "/sub");
+      host_.fs.addFile(work + "/sub/deep", "deep");
+    };
+  }
+
+  testing::FakeHost host_;
+};
+
+TEST_F(PkunzipTest, OnlyRegularFilesReachTheTarget) {
+  EXPECT_EQ(host_.run("PKUNZIP.EXE BBSMSG.ZIP \"C:\\RG\\MSGS\""),
+            "  Extracting: GENERAL.MSG\r\n  Skipping: evil\r\n  Skipping: sub\r\n"
+            "  Extracting: two\r\n");
+  ASSERT_EQ(host_.spawn.runs.size(), 1u);
+  const auto& run = host_.spawn.runs[0];
+  EXPECT_EQ(run.program, "/usr/bin/unzip");
+  EXPECT_EQ(run.args, (Args{"-q", "-j", "-o", "-d", "/c/RG/MSGS/.work1", "--", "/a/BBSMSG.ZIP"}));
+  EXPECT_EQ(run.unset, (Args{"UNZIP", "UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"}));
+  // The private folder and whatever was not moved out of it are gone.
+  EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/GENERAL.MSG", "/c/RG/MSGS/two"}));
+  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), "new two");
+}
+
+TEST_F(PkunzipTest, WithoutAFolderIntoTheCurrentOne) {
+  host_.fs.cwd = "/c/RG/MSGS";
+  host_.run("PKUNZIP A:\\BBSMSG");  // .ZIP added
+  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/GENERAL.MSG"), "new general");
+}
+
+TEST_F(PkunzipTest, TheArchiveNameIsEscapedFromUnzipsWildcards) {
+  host_.fs.addFile("/a/X[1] y.zip");
+  host_.run("PKUNZIP \"X[1] y.ZIP\" C:\\RG\\MSGS");
+  ASSERT_EQ(host_.spawn.runs.size(), 1u);
+  EXPECT_EQ(host_.spawn.runs[0].args.back(), "/a/X[[]1] y.zip");
+  EXPECT_EQ(escapeUnzipWildcards("a\\b]c[*?"), "a\\\\b]c[[][*][?]");
+}
+
+struct AskCase {
+  std::deque<std::string> answers;
+  const char* general;  // GENERAL.MSG afterwards
+  const char* two;      // two afterwards
+  int questions;
+};
+
+TEST_F(PkunzipTest, AFileThatExistsIsAskedAbout) {
+  const AskCase cases[] = {
+      {{"y", "n"}, "new general", "old two", 2},
+      {{"n", " Y"}, "old general", "new two", 2},
+      {{"A"}, "new general", "new two", 1},
+      {{"a"}, "new general", "new two", 1},
+      {{"N"}, "old general", "old two", 1},
+      {{}, "old general", "old two", 1},  // the end of the input: none
+      {{"x", "", "y", "y"}, "new general", "new two", 4},
+  };
+  for (const AskCase& c : cases) {
+    host_.fs.addFile("/c/RG/MSGS/general.msg", "old general");  // another case: the same file
+    host_.fs.addFile("/c/RG/MSGS/two", "old two");
+    host_.console.answers = c.answers;
+    std::string output = host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
+    EXPECT_EQ(host_.fs.content("/c/RG/MSGS/general.msg"), c.general);
+    EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), c.two);
+    EXPECT_FALSE(host_.fs.exists("/c/RG/MSGS/GENERAL.MSG"));  // the host name is kept
+    std::size_t asked = 0;
+    for (std::size_t at = 0;
+         (at = output.find("? [y]es, [n]o, [A]ll, [N]one: ", at)) != std::string::npos; ++at) {
+      ++asked;
+    }
+    EXPECT_EQ(asked, static_cast<std::size_t>(c.questions)) << output;
+  }
+  EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS").size(), 2u);
+}
+
+TEST_F(PkunzipTest, Messages) {
+  host_.fs.addFolder("/a/DIR.ZIP");
+  host_.fs.addOther("/a/LINK.ZIP");
+  host_.fs.addOther("/c/RG/LINK");
+  host_.fs.addFile("/c/RG/FILE");
+  const std::pair<const char*, const char*> cases[] = {
+      {"PKUNZIP NONE.ZIP C:\\RG\\MSGS", "File not found\r\n"},
+      {"PKUNZIP DIR.ZIP C:\\RG\\MSGS", "File not found\r\n"},
+      {"PKUNZIP LINK.ZIP C:\\RG\\MSGS", "File not found\r\n"},
+      {"PKUNZIP *.ZIP C:\\RG\\MSGS", "File not found\r\n"},
+      {"PKUNZIP A:\\NOWHERE\\X.ZIP C:\\RG\\MSGS", "Path not found\r\n"},
+      {"PKUNZIP BBSMSG.ZIP C:\\RG\\NOWHERE", "Path not found\r\n"},
+      {"PKUNZIP BBSMSG.ZIP C:\\RG\\LINK", "Path not found\r\n"},
+      {"PKUNZIP BBSMSG.ZIP C:\\RG\\FILE", "Path not found\r\n"},
+      {"PKUNZIP BBSMSG.ZIP B:\\", "Invalid drive specification\r\n"},
+      {"PKUNZIP B:BBSMSG.ZIP C:\\", "Invalid drive specification\r\n"},
+      {"PKUNZIP", "Required parameter missing\r\n"},
+      {"PKUNZIP BBSMSG.ZIP C:\\RG C:\\", "Too many parameters\r\n"},
+      {"PKUNZIP -o BBSMSG.ZIP C:\\RG", "Invalid switch - -o\r\n"},
+  };
+  for (const auto& [line, message] : cases)
+    EXPECT_EQ(host_.run(line), message) << line;
+  EXPECT_TRUE(host_.spawn.runs.empty());
+  EXPECT_EQ(host_.fs.privateFolders, 0);
+}
+
+TEST_F(PkunzipTest, AnEntryInTheWayIsReportedAndLeftAlone) {
+  host_.fs.addFolder("/c/RG/MSGS/TWO");
+  host_.fs.addOther("/c/RG/MSGS/general.msg");
+  EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
+            "File creation error - GENERAL.MSG\r\n  Skipping: evil\r\n  Skipping: sub\r\n"
+            "File creation error - two\r\n");
+  EXPECT_EQ(host_.fs.node("/c/RG/MSGS/general.msg")->kind, archset::HostKind::other);
+  EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS").size(), 2u);
+}
+
+TEST_F(PkunzipTest, WithoutUnzipTheCommandIsUnknownAndNothingIsLeftBehind) {
+  host_.spawn.programs.erase("unzip");
+  EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"), "Bad command or file name\r\n");
+  host_.spawn.programs["unzip"] = "/usr/bin/unzip";
+  host_.spawn.startFails = true;
+  EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"), "Bad command or file name\r\n");
+  EXPECT_TRUE(host_.fs.pathsBelow("/c/RG/MSGS").empty());
+}
+
+}  // namespace
+}  // namespace doscmd

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace archset {
+
+// What a folder entry is, as lstat(2) sees it: a symbolic link is `other`,
+// never the thing it points to.
+enum class HostKind : std::uint8_t { file, folder, other };
+
+struct HostEntry {
+  std::string name;
+  HostKind kind = HostKind::other;
+  bool executable = false;  // a regular file with any execute permission bit
+};
+
+enum class HostResult : std::uint8_t {
+  done,
+  exists,   // an entry of the target name is in the way
+  noSpace,  // the disk or the user's quota is full
+  failed,   // anything else
+};
+
+// The host file system as the DOS command interpreter stand-in uses it.
+// Paths are absolute host paths. No operation follows a symbolic link in
+// the last name of a path; the callers walk the folders above it entry by
+// entry, so that a link is never followed anywhere.
+class DosHostFs {
+ public:
+  virtual ~DosHostFs() = default;
+
+  // The current folder as a physical path (no symbolic links in it);
+  // nullopt when it cannot be named (removed, or not reachable).
+  virtual std::optional<std::string> currentFolder() = 0;
+
+  // The physical path of a folder, symbolic links resolved; nullopt when
+  // path is no folder. Relative paths start at the current folder.
+  virtual std::optional<std::string> realFolder(const std::string& path) = 0;
+
+  // The entries of a folder, "." and ".." left out, in no particular order;
+  // empty when it cannot be read.
+  virtual std::vector<HostEntry> list(const std::string& folder) = 0;
+
+  virtual HostResult removeFile(const std::string& path) = 0;
+
+  // One new folder; `exists` when any entry has that name.
+  virtual HostResult makeFolder(const std::string& path) = 0;
+
+  // Writes the contents of the regular files `from`, joined in order, to
+  // `to`. The bytes go to a new file beside `to` first, which takes the
+  // first source's permission bits (less the umask) and, with one source,
+  // its modification time, and is then put in place: over whatever `to`
+  // is when `replace`, else only while no entry of that name exists
+  // (`exists` otherwise). A failure leaves `to` as it was and removes the
+  // partial copy.
+  virtual HostResult copyFiles(const std::vector<std::string>& from, const std::string& to,
+                               bool replace) = 0;
+
+  // Whether two paths name the same file (device and inode).
+  virtual bool sameFile(const std::string& a, const std::string& b) = 0;
+
+  // A new folder inside `inside` that only this user can enter, for work
+  // in progress; nullopt when it cannot be made.
+  virtual std::optional<std::string> makePrivateFolder(const std::string& inside) = 0;
+
+  // Renames an entry within one file system: over whatever `to` is when
+  // `replace`, else only while no entry of that name exists.
+  virtual HostResult moveFile(const std::string& from, const std::string& to, bool replace) = 0;
+
+  // Removes a folder and everything in it; links inside are removed, never
+  // followed. Failures are ignored.
+  virtual void removeTree(const std::string& path) = 0;
+};
+
+// The host's file system.
+DosHostFs& systemDosHostFs();
+
+}  // namespace archset

@@ -215,8 +215,9 @@ void LineEditor::redraw() {
   drawn_ = line_;
   if (first >= end) return;
 
-  std::string text = line_.substr(first, std::min(end, line_.size()) - first);
-  if (end > line_.size()) text.append(end - line_.size(), ' ');
+  // The changed characters, then blanks where the line got shorter.
+  std::string text(end - first, ' ');
+  if (first < line_.size()) line_.copy(text.data(), std::min(end, line_.size()) - first, first);
 
   hideCursor();
   const int lastTextLine = screen.height() - 1;

@@ -12,7 +12,7 @@ struct ComspecCase {
 
 TEST(InterpreterPath, FirstEntryBeginningWithExactlyComspecWins) {
   const ComspecCase cases[] = {
-      {{"PATH=/bin", "COMSPEC=/usr/local/bin/doscmd", "HOME=/root"}, "/usr/local/bin/doscmd"},
+      {{"PATH=/bin", "COMSPEC=/usr/local/bin/doscmd", "HOME=/home/sysop"}, "/usr/local/bin/doscmd"},
       {{"COMSPEC=/first", "COMSPEC=/second"}, "/first"},
       {{"COMSPEC="}, ""},
       {{"COMSPEC==x y"}, "=x y"},

@@ -35,7 +35,10 @@ class Console::Impl {
     renderer_.emplace(screen_);
     input_.emplace(*terminal_);
     screen_.setObserver(&*renderer_);
-    takeTerminal();
+    // No need to ask where the cursor is: the run clears the screen first.
+    terminal_->enterProgramMode();
+    renderer_->takeTerminal();
+    flush();
   }
 
   // --- Printing ---

@@ -30,16 +30,15 @@ struct ConsoleOn {
   Console console;
 };
 
-TEST(Console, StartTakesTheTerminalAtItsCursor) {
+TEST(Console, StartTakesTheTerminalWithoutLosingTypedKeys) {
   FakeTerminal terminal;
   terminal.type("k");
-  terminal.cursorReply = "\x1b[7;12R";
   FakeStdStreams streams;
   Console console(&terminal, streams);
-  EXPECT_EQ(terminal.calls, (std::vector<std::string>{"program", "write", "write"}));
-  EXPECT_EQ(terminal.writes, (std::vector<std::string>{"\x1b[6n", "\x1b[1;24r\x1b[?25l"}));
-  EXPECT_EQ(console.screen().cursorLine(), 7);
-  EXPECT_EQ(console.screen().cursorColumn(), 12);
+  // Program mode and the scroll region, in one write; no question asked of
+  // the terminal, since the run clears the screen first.
+  EXPECT_EQ(terminal.calls, (std::vector<std::string>{"program", "write"}));
+  EXPECT_EQ(terminal.writes, (std::vector<std::string>{"\x1b[1;24r\x1b[?25l"}));
   EXPECT_EQ(drainKeys(*console.terminalInput()), "k");
   EXPECT_EQ(console.screen().width(), 80);
   EXPECT_EQ(console.screen().height(), 25);

@@ -7,37 +7,50 @@
 Prints the median and 90th-percentile wall time of a whole run (spawn to
 exit) and the peak resident set size of the child. Targets: a median of at
 most 2 ms and at most 3 MiB of peak RSS.
+
+The peak RSS is what GNU time (/usr/bin/time, Debian package time) reports:
+a child started from this interpreter would count the interpreter's own
+pages, which exec does not forget.
 """
 import os
 import statistics
+import subprocess
 import sys
+import tempfile
 import time
+
+
+def peak_rss(argv, runs):
+    """The largest peak RSS in KiB over some runs, through GNU time."""
+    if not os.path.exists("/usr/bin/time"):
+        return None
+    peak = 0
+    with tempfile.NamedTemporaryFile("r") as report:
+        for _ in range(runs):
+            subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, start_new_session=True, check=True)
+            report.seek(0)
+            peak = max(peak, int(report.read().split()[-1]))
+    return peak
 
 
 def measure(argv, runs):
     times = []
-    peak = 0
-    devnull = os.open(os.devnull, os.O_RDWR)
+    # posix_spawn (vfork-like) so the child's RSS is its own from the start,
+    # not a copy of this interpreter's; setsid: no controlling terminal, so
+    # the screen is not drawn.
+    actions = [(os.POSIX_SPAWN_OPEN, fd, os.devnull, os.O_RDWR, 0) for fd in (0, 1, 2)]
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
     for _ in range(runs):
         start = time.perf_counter()
-        pid = os.fork()
-        if pid == 0:
-            os.setsid()  # no controlling terminal: the screen is not drawn
-            os.dup2(devnull, 0)
-            os.dup2(devnull, 1)
-            os.dup2(devnull, 2)
-            try:
-                os.execv(argv[0], argv)
-            finally:
-                os._exit(127)
-        _, status, usage = os.wait4(pid, 0)
+        pid = os.posix_spawn(argv[0], argv, env, file_actions=actions, setsid=True)
+        _, status = os.waitpid(pid, 0)
         times.append(time.perf_counter() - start)
         if os.waitstatus_to_exitcode(status) != 0:
             sys.exit(f"{argv[0]} exited with {status}")
-        peak = max(peak, usage.ru_maxrss)
-    os.close(devnull)
     times.sort()
-    return statistics.median(times), times[int(len(times) * 0.9)], peak
+    return statistics.median(times), times[int(len(times) * 0.9)], peak_rss(argv, 50)
 
 
 def main():

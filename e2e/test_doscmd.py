@@ -1,0 +1,305 @@
+"""End-to-end tests of doscmd, the DOS-style command interpreter stand-in:
+real drive folders, real zip and unzip, and Python's zipfile as the
+independent reader and writer of archives."""
+
+import os
+import stat
+import subprocess
+import sys
+import unittest
+import warnings
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+# Compressible, but holding every byte value.
+BINARY = bytes(range(256)) * 64 + bytes(range(255, -1, -1)) * 64
+TEXT = b"".join(b"Message line %d\r\n" % i for i in range(2000))
+
+HOSTILE_NAMES = [
+    "a&b|c;d>e<f",
+    "$(touch PWNED1)",
+    "`touch PWNED2`",
+    ";touch PWNED3",
+    "%PATH%.txt",
+    "$HOME",
+    "sp ace.dat",
+    "-rf",
+    "--help",
+    "-",
+    "[x]*?.txt",
+    "*",
+    "back\\slash",
+    "quote'single",
+]
+
+
+class DosCmd(unittest.TestCase):
+    def setUp(self):
+        self.doscmd = harness.binary("doscmd")
+        self.tmp = harness.TempDir()
+        self.top = os.path.realpath(self.tmp.__enter__())
+        self.addCleanup(self.tmp.__exit__, None, None, None)
+        self.drive_a = self.mkdir("floppy")
+        # Wildcards and blanks in the drive's own folder name are data too.
+        self.drive_c = self.mkdir("drive c [1]*?")
+        self.outside = self.mkdir("outside")
+        self.write(os.path.join(self.outside, "secret"), b"secret")
+        self.env = harness.clean_env(DOSDRIVE_A=self.drive_a, DOSDRIVE_C=self.drive_c)
+
+    # -- helpers ---------------------------------------------------------
+
+    def mkdir(self, *parts):
+        path = os.path.join(self.top, *parts)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def write(self, path, data=b""):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def c(self, *parts):
+        return os.path.join(self.drive_c, *parts)
+
+    def a(self, *parts):
+        return os.path.join(self.drive_a, *parts)
+
+    def dos(self, line, cwd=None, stdin=b"", env=None):
+        """Runs `doscmd /C line`; returns its standard output as bytes."""
+        result = subprocess.run([self.doscmd, "/C", line], cwd=cwd or self.drive_c,
+                                env=env or self.env, input=stdin, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout
+
+    def tree(self):
+        """Every path under the scratch folder, with its kind and content."""
+        found = {}
+        for folder, dirs, files in os.walk(self.top):
+            for name in dirs + files:
+                path = os.path.join(folder, name)
+                st = os.lstat(path)
+                if stat.S_ISREG(st.st_mode):
+                    found[path] = self.read(path)
+                else:
+                    found[path] = stat.S_IFMT(st.st_mode)
+        return found
+
+    def make_bbs(self):
+        msgs = self.c("RG", "MSGS")
+        self.write(os.path.join(msgs, "GENERAL.MSG"), TEXT)
+        self.write(os.path.join(msgs, "USERS.DAT"), BINARY)
+        self.write(os.path.join(msgs, "EMPTY.MSG"))
+        self.write(os.path.join(msgs, "noext"), b"no extension " * 50)
+        self.write(os.path.join(msgs, "SUB", "DEEP.MSG"), b"must not be archived")
+        os.symlink(os.path.join(self.outside, "secret"), os.path.join(msgs, "LINK.MSG"))
+        return msgs
+
+    def assert_no_leftovers(self, folder):
+        for name in os.listdir(folder):
+            self.assertFalse(name.startswith(".doscmd-"), name)
+
+    # -- built-ins -------------------------------------------------------
+
+    def test_del_removes_matching_regular_files_only(self):
+        for name in ["BBSMSG.ZIP", "old.zip", "KEEP.TXT", "A.ZIP.BAK"]:
+            self.write(self.a(name), b"x")
+        os.mkdir(self.a("DIR.ZIP"))
+        os.symlink(os.path.join(self.outside, "secret"), self.a("LINK.ZIP"))
+        self.assertEqual(self.dos('DEL "A":\\*.ZIP'), b"")
+        self.assertEqual(sorted(os.listdir(self.drive_a)),
+                         ["A.ZIP.BAK", "DIR.ZIP", "KEEP.TXT", "LINK.ZIP"])
+        self.assertEqual(self.dos('DEL "A":\\*.ZIP'), b"File not found\r\n")
+        self.assertEqual(self.dos("DEL B:\\*.ZIP"), b"Invalid drive specification\r\n")
+        self.assertEqual(self.read(os.path.join(self.outside, "secret")), b"secret")
+
+    def test_md_makes_one_level(self):
+        self.assertEqual(self.dos('MD "C:\\RG"'), b"")
+        self.assertEqual(self.dos('MD "C:\\RG\\Data"'), b"")
+        self.assertTrue(os.path.isdir(self.c("RG", "Data")))
+        for line in ['MD "C:\\RG"', 'MD "c:\\rg\\DATA"', 'MD "C:\\NO\\SUCH"']:
+            self.assertEqual(self.dos(line), b"Unable to create directory\r\n", line)
+        self.assertEqual(sorted(os.listdir(self.drive_c)), ["RG"])
+
+    def test_copy_program_and_configuration_to_a_bare_drive(self):
+        main = self.mkdir("drive c [1]*?", "RG")
+        program = self.write(os.path.join(main, "archset"), b"#!/bin/sh\necho hello\n")
+        os.chmod(program, 0o755)
+        self.write(os.path.join(main, "rgarch.cfg"), b'"C:\\RG"\r\n')
+        self.write(self.a("RGARCH.CFG"), b"old")
+        self.assertEqual(self.dos("COPY ARCHSET.EXE \"A\":", cwd=main),
+                         b"        1 File(s) copied\r\n")
+        self.assertEqual(self.dos("COPY RGARCH.CFG \"A\":", cwd=main),
+                         b"        1 File(s) copied\r\n")
+        self.assertEqual(self.read(self.a("archset")), self.read(program))
+        self.assertTrue(os.access(self.a("archset"), os.X_OK))
+        self.assertEqual(self.read(self.a("RGARCH.CFG")), b'"C:\\RG"\r\n')  # replaced in place
+        self.assertEqual(sorted(os.listdir(self.drive_a)), ["RGARCH.CFG", "archset"])
+        self.assertEqual(self.dos("COPY RGARCH.CFG", cwd=main),
+                         b"File cannot be copied onto itself\r\n        0 File(s) copied\r\n")
+        self.assertEqual(self.dos("COPY NONE.CFG A:", cwd=main),
+                         b"File not found\r\n        0 File(s) copied\r\n")
+
+    def test_no_path_leaves_its_drive(self):
+        os.symlink(self.outside, self.c("OUT"))
+        os.mkdir(self.c("RG"))
+        before = self.tree()
+        lines = [
+            "COPY ..\\..\\..\\..\\..\\..\\..\\etc\\passwd A:",
+            "COPY C:\\OUT\\secret A:",
+            "COPY C:\\..\\outside\\secret A:",
+            "DEL C:\\OUT\\*.*",
+            "DEL ..\\..\\..\\outside\\secret",
+            "MD C:\\OUT\\NEW",
+            "COPY C:\\RG A:\\..\\..\\outside\\secret",
+        ]
+        for line in lines:
+            self.dos(line, cwd=self.c("RG"))
+        self.assertEqual(self.tree(), before)
+
+    # -- archivers -------------------------------------------------------
+
+    def test_pkzip_archives_files_without_paths_and_pkunzip_restores_them(self):
+        msgs = self.make_bbs()
+        self.assertEqual(self.dos('PKZIP.EXE -EX "A":\\BBSMSG.ZIP "C:\\RG\\MSGS"\\*.*'), b"")
+        with zipfile.ZipFile(self.a("BBSMSG.ZIP")) as archive:
+            self.assertIsNone(archive.testzip())
+            infos = {info.filename: info for info in archive.infolist()}
+            self.assertEqual(sorted(infos), ["EMPTY.MSG", "GENERAL.MSG", "USERS.DAT", "noext"])
+            for name, info in infos.items():
+                self.assertEqual(archive.read(name), self.read(os.path.join(msgs, name)), name)
+                if info.file_size:
+                    self.assertEqual(info.compress_type, zipfile.ZIP_DEFLATED, name)
+                    self.assertLess(info.compress_size, info.file_size, name)
+
+        restored = self.mkdir("drive c [1]*?", "NEW")
+        output = self.dos('PKUNZIP.EXE BBSMSG.ZIP "C:\\NEW"', cwd=self.drive_a)
+        self.assertIn(b"  Extracting: USERS.DAT\r\n", output)
+        for name in ["EMPTY.MSG", "GENERAL.MSG", "USERS.DAT", "noext"]:
+            self.assertEqual(self.read(os.path.join(restored, name)),
+                             self.read(os.path.join(msgs, name)), name)
+        self.assertEqual(sorted(os.listdir(restored)),
+                         ["EMPTY.MSG", "GENERAL.MSG", "USERS.DAT", "noext"])
+
+    def test_pkunzip_asks_before_replacing(self):
+        msgs = self.make_bbs()
+        self.dos('PKZIP.EXE -EX "A":\\BBSMSG.ZIP "C:\\RG\\MSGS"\\GENERAL.MSG "C:\\RG\\MSGS"\\NOEXT')
+        target = self.mkdir("drive c [1]*?", "T")
+        self.write(os.path.join(target, "general.msg"), b"old general")
+        self.write(os.path.join(target, "noext"), b"old noext")
+        output = self.dos('PKUNZIP BBSMSG.ZIP "C:\\T"', cwd=self.drive_a, stdin=b"n\ny\n")
+        self.assertIn(b"replace general.msg? [y]es, [n]o, [A]ll, [N]one: ", output)
+        self.assertEqual(self.read(os.path.join(target, "general.msg")), b"old general")
+        self.assertEqual(self.read(os.path.join(target, "noext")),
+                         self.read(os.path.join(msgs, "noext")))
+        self.dos('PKUNZIP BBSMSG.ZIP "C:\\T"', cwd=self.drive_a, stdin=b"A\n")
+        self.assertEqual(self.read(os.path.join(target, "general.msg")), TEXT)
+        self.assertEqual(sorted(os.listdir(target)), ["general.msg", "noext"])
+
+    def test_the_archivers_environment_variables_have_no_effect(self):
+        msgs = self.make_bbs()
+        env = dict(self.env, ZIP="-m", ZIPOPT="-m -r", UNZIP="-x *", UNZIPOPT="-x *")
+        self.dos('PKZIP -EX "A":\\BBSMSG.ZIP "C:\\RG\\MSGS"\\*.*', env=env)
+        self.assertTrue(os.path.exists(os.path.join(msgs, "GENERAL.MSG")))  # -m moves
+        with zipfile.ZipFile(self.a("BBSMSG.ZIP")) as archive:
+            self.assertNotIn("SUB/DEEP.MSG", archive.namelist())  # -r recurses
+        target = self.mkdir("drive c [1]*?", "T")
+        self.dos('PKUNZIP BBSMSG.ZIP "C:\\T"', cwd=self.drive_a, env=env)
+        self.assertIn("GENERAL.MSG", os.listdir(target))
+
+    def test_a_hostile_archive_restores_nothing_outside_and_no_link(self):
+        victim = os.path.join(self.outside, "secret")
+        token = os.path.basename(self.top)  # unique names, even outside the scratch folder
+        escapes = [f"../{token}-1", f"../../../../../../{token}-2", f"/tmp/{token}-3",
+                   f"sub/../../{token}-4"]
+
+        def symlink(name, to):
+            info = zipfile.ZipInfo(name)
+            info.create_system = 3
+            info.external_attr = (stat.S_IFLNK | 0o777) << 16
+            return info, to
+
+        with zipfile.ZipFile(self.a("EVIL.ZIP"), "w") as archive:
+            for name in escapes:
+                archive.writestr(name, b"escaped")
+            archive.writestr("dir/", b"")
+            archive.writestr(*symlink("link", victim))
+            with warnings.catch_warnings():  # the same name again, after the link
+                warnings.simplefilter("ignore")
+                archive.writestr("link", b"written through the link")
+            archive.writestr(*symlink("uplink", "../../outside"))
+            archive.writestr("good.txt", b"good")
+        target = self.mkdir("drive c [1]*?", "T")
+        before = self.tree()
+        self.dos('PKUNZIP EVIL.ZIP "C:\\T"', cwd=self.drive_a, stdin=b"A\n")
+        after = self.tree()
+
+        for path in set(before) | set(after):
+            if not path.startswith(target + os.sep):
+                self.assertEqual(after.get(path), before.get(path), path)
+        for name in escapes:
+            for start in (target, os.path.join(target, "work")):
+                escaped = os.path.normpath(os.path.join(start, name))
+                if not escaped.startswith(target + os.sep):
+                    self.assertFalse(os.path.lexists(escaped), escaped)
+        self.assertEqual(self.read(victim), b"secret")
+        for name in os.listdir(target):
+            self.assertTrue(stat.S_ISREG(os.lstat(os.path.join(target, name)).st_mode), name)
+        self.assertEqual(self.read(os.path.join(target, "good.txt")), b"good")
+        self.assert_no_leftovers(target)
+
+    def test_hostile_names_are_literal_file_names(self):
+        hostile = self.mkdir("drive c [1]*?", "H")
+        for i, name in enumerate(HOSTILE_NAMES):
+            self.write(os.path.join(hostile, name), b"content %d " % i * 40)
+        self.write(os.path.join(hostile, "sentinel.txt"), b"sentinel")
+        before = self.tree()
+
+        # The archive's own name is hostile too (and a `[` for unzip).
+        archive_name = "[x] -y &$(touch PWNED4).ZIP"
+        self.assertEqual(self.dos(f'PKZIP -EX "A:\\{archive_name}" "C:\\H"\\*.*'), b"")
+        with zipfile.ZipFile(self.a(archive_name)) as archive:
+            self.assertEqual(sorted(archive.namelist()),
+                             sorted(HOSTILE_NAMES + ["sentinel.txt"]))
+            for name in HOSTILE_NAMES:
+                self.assertEqual(archive.read(name), self.read(os.path.join(hostile, name)), name)
+
+        # A name that unzip's wildcards would match instead of the archive.
+        with zipfile.ZipFile(self.a("x -y &$(touch PWNED4).ZIP"), "w") as decoy:
+            decoy.writestr("decoy.txt", b"wrong archive")
+        out = self.mkdir("drive c [1]*?", "OUT")
+        self.dos(f'PKUNZIP "{archive_name}" "C:\\OUT"', cwd=self.drive_a)
+        self.assertEqual(sorted(os.listdir(out)), sorted(HOSTILE_NAMES + ["sentinel.txt"]))
+
+        self.assertEqual(self.dos('DEL "C:\\H\\a&b|c;d>e<f"'), b"")
+        self.assertEqual(self.dos('COPY "C:\\H\\-rf" "C:\\H\\--help"'),
+                         b"        1 File(s) copied\r\n")
+        after = self.tree()
+        self.assertNotIn(os.path.join(hostile, "a&b|c;d>e<f"), after)
+        self.assertEqual(after[os.path.join(hostile, "--help")], before[os.path.join(hostile, "-rf")])
+        for path in before:
+            if os.path.basename(path) not in ("a&b|c;d>e<f", "--help"):
+                self.assertEqual(after.get(path), before[path], path)
+        for folder, dirs, files in os.walk(self.top):
+            for name in dirs + files:
+                self.assertFalse(name.startswith("PWNED"), os.path.join(folder, name))
+        self.assertFalse(any(n.startswith("PWNED") for n in os.listdir(self.drive_c)))
+
+    def test_unknown_commands_and_usage(self):
+        for line in ["FORMAT C:", "ARCHSET.EXE /B", "DIR", "echo hi > x"]:
+            self.assertEqual(self.dos(line), b"Bad command or file name\r\n", line)
+        self.assertEqual(os.listdir(self.drive_c), [])
+        result = harness.run([self.doscmd], env=self.env)
+        self.assertEqual(result.returncode, 0)
+        self.assertIn(b"/C", result.stdout)
+
+
+if __name__ == "__main__":
+    harness.main()

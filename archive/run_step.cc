@@ -1,6 +1,9 @@
 #include "archive/run_step.h"
 
 #include "archive/command_runner.h"
+#include "config/config_file.h"
+#include "console/console.h"
+#include "driver/finish_run.h"
 
 namespace archset {
 
@@ -15,9 +18,14 @@ ExternalCommand commandFor(const RunStep& step, const PathSet& paths) {
   return command;
 }
 
-void runSteps(const std::vector<RunStep>& steps, const PathSet& paths, CommandRunner& runner) {
+void runStepsFromConfig(const std::vector<RunStep>& steps, ConfigFile& configFile,
+                        CommandRunner& runner, Console& console) {
+  configFile.close();  // nothing is open at this point; a run opens only to read
+  PathSet paths = configFile.readPathSet();
   for (const RunStep& step : steps)
     runner.runCommand(commandFor(step, paths));
+  console.clearScreen();
+  finishRun(console);
 }
 
 }  // namespace archset

@@ -10,22 +10,9 @@
 #include <vector>
 
 #include "config/config_reader.h"
+#include "config/piece_source_for_test.h"
 
 namespace {
-
-class PieceSource final : public archset::ByteSource {
- public:
-  PieceSource(std::string_view bytes, std::size_t pieceSize) : bytes_(bytes), size_(pieceSize) {}
-  std::string_view next() override {
-    std::string_view piece = bytes_.substr(0, size_);
-    bytes_.remove_prefix(piece.size());
-    return piece;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t size_;
-};
 
 std::vector<std::string> readSeven(archset::ByteSource& source) {
   archset::ConfigReader reader(source);
@@ -62,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(total <= size, "the values are longer than the input");
 
   std::size_t pieceSize = size == 0 ? 1 : 1 + data[0] % 7;
-  PieceSource pieces(bytes, pieceSize);
+  archset::PieceSource pieces(bytes, pieceSize);
   check(readSeven(pieces) == values, "reading in pieces gives other values");
   return 0;
 }

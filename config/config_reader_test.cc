@@ -1,4 +1,5 @@
 #include "config/config_reader.h"
+#include "config/piece_source_for_test.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +13,6 @@ namespace archset {
 namespace {
 
 using namespace std::string_literals;
-
-// The bytes in pieces of a fixed size, to show that a field read across the
-// end of one piece reads as in one.
-class PieceSource final : public ByteSource {
- public:
-  PieceSource(std::string_view bytes, std::size_t pieceSize) : bytes_(bytes), size_(pieceSize) {}
-  std::string_view next() override {
-    std::string_view piece = bytes_.substr(0, size_);
-    bytes_.remove_prefix(piece.size());
-    return piece;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t size_;
-};
 
 // What reading a PathSet's seven values makes of a file: the values read
 // and whether all seven were (else the next read found the data ended).

@@ -1,4 +1,5 @@
 #include "console/key_decoder.h"
+#include "console/scripted_keyboard_for_test.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +18,8 @@ namespace {
 
 using K = KeyKind;
 
-// Feeds each burst, then lets the Esc timeout pass (as a pause between
-// keys would), and collects the keys.
 std::vector<Key> decode(const std::vector<std::string>& bursts) {
-  KeyDecoder decoder;
-  std::vector<Key> keys;
-  for (const std::string& burst : bursts) {
-    for (char c : burst) {
-      decoder.feed(static_cast<unsigned char>(c));
-      while (decoder.hasKey())
-        keys.push_back(decoder.takeKey());
-    }
-    if (decoder.midSequence()) decoder.timeOut();
-    while (decoder.hasKey())
-      keys.push_back(decoder.takeKey());
-  }
-  return keys;
+  return decodeBursts(bursts);
 }
 
 std::vector<Key> decode(const std::string& bytes) {

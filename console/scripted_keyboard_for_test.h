@@ -14,6 +14,24 @@
 
 namespace archset {
 
+// The keys of bursts of terminal bytes, the Esc timeout passing after each
+// burst (as a pause between keys would).
+inline std::vector<Key> decodeBursts(const std::vector<std::string>& bursts) {
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  for (const std::string& burst : bursts) {
+    for (char c : burst) {
+      decoder.feed(static_cast<unsigned char>(c));
+      while (decoder.hasKey())
+        keys.push_back(decoder.takeKey());
+    }
+    if (decoder.midSequence()) decoder.timeOut();
+    while (decoder.hasKey())
+      keys.push_back(decoder.takeKey());
+  }
+  return keys;
+}
+
 class ScriptedKeyboard final : public Keyboard {
  public:
   // Each burst is decoded as the terminal would send it; the Esc timeout
@@ -21,17 +39,8 @@ class ScriptedKeyboard final : public Keyboard {
   explicit ScriptedKeyboard(const std::vector<std::string>& bursts = {}) { type(bursts); }
 
   void type(const std::vector<std::string>& bursts) {
-    KeyDecoder decoder;
-    for (const std::string& burst : bursts) {
-      for (char c : burst) {
-        decoder.feed(static_cast<unsigned char>(c));
-        while (decoder.hasKey())
-          keys.push_back(decoder.takeKey());
-      }
-      if (decoder.midSequence()) decoder.timeOut();
-      while (decoder.hasKey())
-        keys.push_back(decoder.takeKey());
-    }
+    for (const Key& key : decodeBursts(bursts))
+      keys.push_back(key);
   }
 
   std::optional<Key> readKey() override {

@@ -337,6 +337,7 @@ class BackupRestore(unittest.TestCase):
         shutil.rmtree(main)
         self.archset("/U", self.drive_a)
         self.assertEqual(os.listdir(self.drive_c), ["RG"])
+
         def capitalised(path, entry):
             if entry == stat.S_IFDIR:
                 return path.upper()
@@ -344,6 +345,7 @@ class BackupRestore(unittest.TestCase):
             return os.path.join(folder.upper(), name)
         self.assertEqual(self.tree(self.c("RG")),
                          {capitalised(k, v): v for k, v in original.items()})
+
 
 if __name__ == "__main__":
     harness.main()

@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""Backup benchmark: archset /B through doscmd, side by side with the same
+work done by running zip directly.
+
+    bench/backup_bench.py [build-dir] [runs]
+
+Generates an installation of six directories, about 3,000 files and 50 MB
+of mixed text and binary (the same bytes every time: a seeded generator),
+then times, alternating in one run, `runs` (default 5) of each of
+
+  archset  archset /B with COMSPEC=doscmd: DEL A:\\*.ZIP, six PKZIP.EXE runs
+           (each doscmd starting zip -q -9 -j -nw), COPY ARCHSET.EXE A: and
+           COPY RGARCH.CFG A: -- nine doscmd starts, six zip starts;
+  direct   the same steps without archset and doscmd: one rm -f of the
+           archives, the six `zip -9 -j -q ARCHIVE FILE...` (the file names
+           listed by this script), one cp of the program and one of the
+           configuration -- nine starts.
+
+and prints the median wall time of each, the CPU time of the children
+(user + system), and the ratio of the medians. Target: archset at most
+1.02 times direct. The direct variant gets its file lists for free (made
+before the clock starts); doscmd reads each directory itself.
+
+Then, to show where the difference goes, each of the nine steps alone,
+doscmd against its direct command, with a `zip` that does nothing
+(/bin/true first on PATH) so that the spread of compression does not hide
+doscmd's share; and archset's own share: archset /B with COMSPEC=/bin/true.
+
+No terminal: a new session, standard input and output at /dev/null.
+"""
+import glob
+import os
+import random
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+DIRS = {  # host folder under drive C: -> number of files
+    "RG": 100,
+    "RG/DATA": 600,
+    "RG/MISC": 300,
+    "RG/MENUS": 400,
+    "RG/PROTOCOL": 100,
+    "RG/MSGS": 1500,
+}
+TOTAL_BYTES = 50 * 1000 * 1000
+ARCHIVES = [("BBSMSG.ZIP", "RG/MSGS"), ("BBSMAIN.ZIP", "RG"), ("BBSDATA.ZIP", "RG/DATA"),
+            ("BBSMISC.ZIP", "RG/MISC"), ("BBSMENUS.ZIP", "RG/MENUS"),
+            ("BBSPROT.ZIP", "RG/PROTOCOL")]
+CONFIG = (b'"C:\\RG"\r\n"C:\\RG\\DATA"\r\n"C:\\RG\\MISC"\r\n"C:\\RG\\MENUS"\r\n'
+          b'"C:\\RG\\PROTOCOL"\r\n"C:\\RG\\MSGS"\r\n"A"\r\n')
+
+
+def generate(drive_c, archset):
+    """The installation; returns (number of files, bytes)."""
+    rnd = random.Random(20240601)
+    words = [bytes(rnd.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(rnd.randint(2, 10)))
+             for _ in range(4000)]
+    corpus = bytearray()
+    while len(corpus) < 2 * 1000 * 1000:
+        corpus += b" ".join(rnd.choice(words) for _ in range(rnd.randint(4, 14))) + b"\r\n"
+    corpus = bytes(corpus)
+    count = sum(DIRS.values())
+    sizes = [rnd.lognormvariate(9.0, 1.3) for _ in range(count)]
+    scale = TOTAL_BYTES / sum(sizes)
+    sizes = [max(0, int(s * scale)) for s in sizes]
+    total = 0
+    index = 0
+    for folder, files in DIRS.items():
+        os.makedirs(os.path.join(drive_c, folder), exist_ok=True)
+        for n in range(files):
+            size = sizes[index]
+            index += 1
+            kind = rnd.random()
+            if kind < 0.6:  # text: messages, menus, lists
+                start = rnd.randrange(len(corpus))
+                data = (corpus[start:] + corpus)[:size]
+                name = "F%05d.%s" % (n, rnd.choice(["MSG", "MNU", "TXT", "ANS", "LST"]))
+            elif kind < 0.85:  # records: fixed-size binary with structure
+                record = rnd.randbytes(64) + bytes(64)
+                data = (record * (size // len(record) + 1))[:size]
+                name = "F%05d.DAT" % n
+            else:  # already compressed or random
+                data = rnd.randbytes(size)
+                name = "F%05d.BIN" % n
+            with open(os.path.join(drive_c, folder, name), "wb") as f:
+                f.write(data)
+            total += size
+    main = os.path.join(drive_c, "RG")
+    shutil.copy2(archset, os.path.join(main, "archset"))
+    with open(os.path.join(main, "rgarch.cfg"), "wb") as f:
+        f.write(CONFIG)
+    return count + 2, total + os.path.getsize(archset) + len(CONFIG)
+
+
+def archive_contents(drive_a):
+    """{archive: [(entry, CRC, size)]} of the six archives on drive A:."""
+    contents = {}
+    for archive, _ in ARCHIVES:
+        path = os.path.join(drive_a, archive)
+        if os.path.exists(path):
+            with zipfile.ZipFile(path) as z:
+                contents[archive] = sorted((i.filename, i.CRC, i.file_size) for i in z.infolist())
+    return contents
+
+
+def spawn(argv, cwd, env):
+    subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, start_new_session=True, check=True)
+
+
+def timed(run):
+    """Wall and children's CPU seconds of one run."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    run()
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu
+
+
+class Bench:
+    def __init__(self, build, scratch):
+        self.archset = os.path.join(build, "archset")
+        self.doscmd = os.path.join(build, "doscmd")
+        self.zip = shutil.which("zip") or "/usr/bin/zip"
+        for program in (self.archset, self.doscmd, self.zip):
+            if not os.path.exists(program):
+                sys.exit(f"{program} is missing")
+        self.scratch = scratch
+        self.drive_c = os.path.join(scratch, "drive-c")
+        self.drive_a = os.path.join(scratch, "drive-a")
+        os.makedirs(self.drive_a)
+        self.files, self.size = generate(self.drive_c, self.archset)
+        self.main_dir = os.path.join(self.drive_c, "RG")
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "COMSPEC": self.doscmd,
+                    "DOSDRIVE_A": self.drive_a, "DOSDRIVE_C": self.drive_c}
+        self.sources = {}
+        for archive, folder in ARCHIVES:
+            path = os.path.join(self.drive_c, folder)
+            self.sources[archive] = sorted(os.path.join(path, e.name) for e in os.scandir(path)
+                                           if e.is_file(follow_symlinks=False))
+
+    def a(self, name):
+        return os.path.join(self.drive_a, name)
+
+    def run(self, argv, env=None):
+        spawn(argv, self.main_dir, env or self.env)
+
+    def through_archset(self):
+        self.run([os.path.join(self.main_dir, "archset"), "/B"])
+
+    def direct(self):
+        self.run(["rm", "-f"] + glob.glob(self.a("*.ZIP")))
+        for archive, _ in ARCHIVES:
+            self.run([self.zip, "-9", "-j", "-q", self.a(archive)] + self.sources[archive])
+        self.run(["cp", os.path.join(self.main_dir, "archset"), self.drive_a])
+        self.run(["cp", os.path.join(self.main_dir, "rgarch.cfg"), self.drive_a])
+
+    def whole_runs(self, runs):
+        rows = [("archset /B", self.through_archset), ("direct zip", self.direct)]
+        print(f"installation: {self.files} files, {self.size / 1e6:.1f} MB in six directories; "
+              f"{runs} runs each, alternating, after one warm-up each")
+        # The warm-up also checks that both write the same archives: a run
+        # that failed early would time nothing.
+        made = []
+        for _, run in rows:
+            for name in os.listdir(self.drive_a):
+                os.remove(self.a(name))
+            run()
+            made.append(archive_contents(self.drive_a))
+        if made[0] != made[1] or len(made[0]) != len(ARCHIVES):
+            sys.exit("archset /B and the direct commands wrote different archives")
+        results = {name: [] for name, _ in rows}
+        for i in range(runs):
+            for name, run in rows if i % 2 == 0 else rows[::-1]:
+                results[name].append(timed(run))
+        archived = sum(os.path.getsize(self.a(a)) for a, _ in ARCHIVES)
+        print(f"archives on drive A: {archived / 1e6:.1f} MB")
+        print(f"{'whole run':<36} {'median s':>9} {'min s':>7} {'max s':>7} {'CPU s':>7}")
+        medians = {}
+        for name, _ in rows:
+            walls = [w for w, _ in results[name]]
+            medians[name] = statistics.median(walls)
+            print(f"{name:<36} {medians[name]:>9.3f} {min(walls):>7.3f} {max(walls):>7.3f} "
+                  f"{statistics.median(c for _, c in results[name]):>7.3f}")
+        ratio = medians["archset /B"] / medians["direct zip"]
+        print(f"ratio archset / direct: {ratio:.4f} (target at most 1.02)")
+
+    def steps(self):
+        """(label, doscmd line, direct argv, preparation) of the nine steps;
+        the archiver steps with the idle zip."""
+        idle_zip = os.path.join(self.idle_bin, "zip")
+
+        def stale_archives():
+            for archive, _ in ARCHIVES:
+                with open(self.a(archive), "wb") as f:
+                    f.write(b"PK")
+
+        def no_archive(archive):
+            return lambda: os.path.exists(self.a(archive)) and os.remove(self.a(archive))
+
+        steps = [("DEL A:\\*.ZIP", 'DEL "A:\\*.ZIP"',
+                  lambda: ["rm", "-f"] + glob.glob(self.a("*.ZIP")), stale_archives)]
+        for archive, folder in ARCHIVES:
+            pattern = "C:\\" + folder.replace("/", "\\") + "\\*.*"
+            steps.append((f"PKZIP {archive}", f'PKZIP.EXE -EX "A:\\{archive}" "{pattern}"',
+                          lambda archive=archive: [idle_zip, "-9", "-j", "-q", self.a(archive)] +
+                          self.sources[archive], no_archive(archive)))
+        for name, host in (("ARCHSET.EXE", "archset"), ("RGARCH.CFG", "rgarch.cfg")):
+            host = os.path.join(self.main_dir, host)
+            steps.append((f"COPY {name} A:", f'COPY {name} "A:"',
+                          lambda host=host: ["cp", host, self.drive_a], lambda: None))
+        return steps
+
+    def breakdown(self, runs):
+        self.idle_bin = os.path.join(self.scratch, "idle-bin")
+        os.makedirs(self.idle_bin)
+        shutil.copy2("/bin/true", os.path.join(self.idle_bin, "zip"))
+        idle_zip_env = dict(self.env, PATH=self.idle_bin + os.pathsep + self.env["PATH"])
+        print(f"{'step alone, idle zip (median ms)':<36} {'doscmd':>9} {'direct':>9} "
+              f"{'extra':>9}   ({runs} runs each)")
+        total = 0.0
+        for label, line, direct_argv, prepare in self.steps():
+            times = {"doscmd": [], "direct": []}
+            for i in range(runs):
+                for variant in ("doscmd", "direct") if i % 2 == 0 else ("direct", "doscmd"):
+                    prepare()
+                    argv = [self.doscmd, "/C", line] if variant == "doscmd" else direct_argv()
+                    times[variant].append(timed(lambda: self.run(argv, idle_zip_env))[0])
+            via, plain = (statistics.median(times[v]) * 1000 for v in ("doscmd", "direct"))
+            total += via - plain
+            print(f"{label:<36} {via:>9.2f} {plain:>9.2f} {via - plain:>9.2f}")
+        print(f"{'sum of the steps':<36} {'':>9} {'':>9} {total:>9.2f}")
+        idle_env = dict(self.env, COMSPEC="/bin/true")
+        archset_alone = statistics.median(
+            timed(lambda: self.run([os.path.join(self.main_dir, "archset"), "/B"], idle_env))[0]
+            for _ in range(runs))
+        true_alone = statistics.median(timed(lambda: self.run(["/bin/true"]))[0]
+                                       for _ in range(runs))
+        print(f"archset /B with COMSPEC=/bin/true: {archset_alone * 1000:.2f} ms "
+              f"(one start of /bin/true: {true_alone * 1000:.2f} ms)")
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("ARCHSET_BINARY_DIR") or \
+        os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "build")
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    scratch = tempfile.mkdtemp(prefix="archset-bench-")
+    try:
+        bench = Bench(os.path.abspath(build), scratch)
+        bench.whole_runs(runs)
+        bench.breakdown(max(runs, 20))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+main()

@@ -47,6 +47,8 @@ class FakeHostFs final : public archset::DosHostFs {
  public:
   FakeHostFs() { nodes_["/"] = folderNode(); }
 
+  int listings = 0;  // how often a folder was listed
+
   void addFolder(const std::string& path) {
     ensureParents(path);
     nodes_[path] = folderNode();
@@ -98,17 +100,25 @@ class FakeHostFs final : public archset::DosHostFs {
 
   std::vector<archset::HostEntry> list(const std::string& folder) override {
     onPath(folder);
+    ++listings;
     std::vector<archset::HostEntry> entries;
     const FakeNode* f = node(folder);
     if (!f || f->kind != archset::HostKind::folder) return entries;
     for (const auto& [path, n] : nodes_) {
       if (parentOf(path) == folder && path != folder) {
-        entries.push_back(
-            {nameOf(path), n.kind, n.kind == archset::HostKind::file && n.executable});
+        entries.push_back({nameOf(path), n.kind, false});
       }
     }
     std::reverse(entries.begin(), entries.end());  // the host's order is none in particular
     return entries;
+  }
+
+  std::optional<archset::HostEntry> entry(const std::string& folder,
+                                          const std::string& name) override {
+    onPath(folder);
+    const FakeNode* n = node(folder == "/" ? "/" + name : folder + "/" + name);
+    if (!n) return std::nullopt;
+    return archset::HostEntry{name, n->kind, n->kind == archset::HostKind::file && n->executable};
   }
 
   archset::HostResult removeFile(const std::string& path) override {

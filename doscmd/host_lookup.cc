@@ -15,9 +15,11 @@ using archset::HostKind;
 
 std::optional<HostEntry> findEntry(archset::DosHostFs& fs, const std::string& folder,
                                    std::string_view name) {
-  std::optional<HostEntry> found;
+  // The exact name costs one look-up; only a name in another case needs the
+  // whole folder.
+  std::optional<HostEntry> found = fs.entry(folder, std::string(name));
+  if (found) return found;
   for (HostEntry& entry : fs.list(folder)) {
-    if (entry.name == name) return std::move(entry);
     if (equalsIgnoringCase(entry.name, name) && (!found || entry.name < found->name)) {
       found = std::move(entry);
     }
@@ -32,6 +34,7 @@ std::optional<HostEntry> findSource(archset::DosHostFs& fs, const std::string& f
   if (name.size() > 4 &&
       (endsWithIgnoringCase(name, ".EXE") || endsWithIgnoringCase(name, ".COM"))) {
     found = findEntry(fs, folder, name.substr(0, name.size() - 4));
+    if (found) found = fs.entry(folder, found->name);  // the listing tells no modes
     if (found && found->kind == HostKind::file && found->executable) return found;
   }
   return std::nullopt;

@@ -40,6 +40,14 @@ class HostLookupTest : public ::testing::Test {
   DriveMap drives_;
 };
 
+TEST_F(HostLookupTest, OnlyANameInAnotherCaseListsTheFolder) {
+  EXPECT_EQ(findEntry(fs_, "/c/BBS", "Notes.txt")->name, "Notes.txt");
+  EXPECT_EQ(locateFolder(fs_, path("C:\\BBS\\MSGS")), "/c/BBS/MSGS");
+  EXPECT_EQ(fs_.listings, 0);
+  EXPECT_EQ(findEntry(fs_, "/c/BBS", "notes.TXT")->name, "Notes.txt");
+  EXPECT_EQ(fs_.listings, 1);
+}
+
 TEST_F(HostLookupTest, ExactNameFirstThenTheFirstIgnoringCase) {
   EXPECT_EQ(findEntry(fs_, "/c/BBS", "file.txt")->name, "file.txt");
   EXPECT_EQ(findEntry(fs_, "/c/BBS", "File.Txt")->name, "File.Txt");

@@ -114,6 +114,15 @@ class PosixDosHostFs final : public DosHostFs {
     return std::string(real.get());
   }
 
+  static void describe(const struct stat& st, HostEntry& entry) {
+    if (S_ISREG(st.st_mode)) {
+      entry.kind = HostKind::file;
+      entry.executable = (st.st_mode & 0111) != 0;
+    } else if (S_ISDIR(st.st_mode)) {
+      entry.kind = HostKind::folder;
+    }
+  }
+
   std::vector<HostEntry> list(const std::string& folder) override {
     std::vector<HostEntry> entries;
     int fd = retryOnInterrupt(
@@ -128,19 +137,31 @@ class PosixDosHostFs final : public DosHostFs {
       std::string_view name = d->d_name;
       if (name == "." || name == "..") continue;
       HostEntry entry{std::string(name)};
-      struct stat st;
-      if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISREG(st.st_mode)) {
-          entry.kind = HostKind::file;
-          entry.executable = (st.st_mode & 0111) != 0;
-        } else if (S_ISDIR(st.st_mode)) {
-          entry.kind = HostKind::folder;
-        }
+      if (d->d_type == DT_REG) {
+        entry.kind = HostKind::file;
+      } else if (d->d_type == DT_DIR) {
+        entry.kind = HostKind::folder;
+      } else if (d->d_type == DT_UNKNOWN) {  // a file system that does not say
+        struct stat st;
+        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) describe(st, entry);
+        entry.executable = false;
       }
       entries.push_back(std::move(entry));
     }
     ::closedir(dir);
     return entries;
+  }
+
+  std::optional<HostEntry> entry(const std::string& folder, const std::string& name) override {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+      return std::nullopt;
+    }
+    struct stat st;
+    std::string path = folder.ends_with('/') ? folder + name : folder + "/" + name;
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    HostEntry found{name};
+    describe(st, found);
+    return found;
   }
 
   HostResult removeFile(const std::string& path) override {

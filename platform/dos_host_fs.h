@@ -14,7 +14,10 @@ enum class HostKind : std::uint8_t { file, folder, other };
 struct HostEntry {
   std::string name;
   HostKind kind = HostKind::other;
-  bool executable = false;  // a regular file with any execute permission bit
+  // A regular file with any execute permission bit. Filled by entry();
+  // list() leaves it false, so that a folder is read without a look-up
+  // for each of its entries.
+  bool executable = false;
 };
 
 enum class HostResult : std::uint8_t {
@@ -41,8 +44,12 @@ class DosHostFs {
   virtual std::optional<std::string> realFolder(const std::string& path) = 0;
 
   // The entries of a folder, "." and ".." left out, in no particular order;
-  // empty when it cannot be read.
+  // empty when it cannot be read. `executable` is not filled.
   virtual std::vector<HostEntry> list(const std::string& folder) = 0;
+
+  // The entry of exactly this name in a folder, a symbolic link not
+  // followed; nullopt when there is none.
+  virtual std::optional<HostEntry> entry(const std::string& folder, const std::string& name) = 0;
 
   virtual HostResult removeFile(const std::string& path) = 0;
 

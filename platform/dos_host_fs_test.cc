@@ -62,9 +62,15 @@ TEST_F(DosHostFsTest, EntriesAreTypedWithoutFollowingLinks) {
   EXPECT_EQ(entries[0].kind, HostKind::folder);  // dir
   EXPECT_EQ(entries[1].kind, HostKind::other);   // dirlink
   EXPECT_EQ(entries[2].kind, HostKind::file);    // file
-  EXPECT_FALSE(entries[2].executable);
-  EXPECT_EQ(entries[3].kind, HostKind::other);     // filelink
-  EXPECT_TRUE(entries[4].executable);              // tool
+  EXPECT_EQ(entries[3].kind, HostKind::other);   // filelink
+  EXPECT_EQ(entries[4].kind, HostKind::file);    // tool
+  // One entry looked up tells its mode too.
+  EXPECT_FALSE(host_.entry(root_, "file")->executable);
+  EXPECT_TRUE(host_.entry(root_, "tool")->executable);
+  EXPECT_EQ(host_.entry(root_, "filelink")->kind, HostKind::other);
+  EXPECT_EQ(host_.entry(root_, "dir")->kind, HostKind::folder);
+  EXPECT_FALSE(host_.entry(root_, "missing"));
+  EXPECT_FALSE(host_.entry(root_, ".."));
   EXPECT_TRUE(host_.list(at("dirlink")).empty());  // a link is no folder to list
   EXPECT_EQ(host_.realFolder(at("dirlink")), at("dir"));
   EXPECT_FALSE(host_.realFolder(at("file")));

@@ -192,6 +192,12 @@ class Bench:
                   f"{statistics.median(c for _, c in results[name]):>7.3f}")
         ratio = medians["archset /B"] / medians["direct zip"]
         print(f"ratio archset / direct: {ratio:.4f} (target at most 1.02)")
+        # Runs next to each other share the machine's state of the moment:
+        # the median of their ratios is less moved by drift than the ratio of
+        # the medians.
+        paired = statistics.median(a[0] / d[0] for a, d in zip(results["archset /B"],
+                                                                results["direct zip"]))
+        print(f"median of the paired ratios: {paired:.4f}")
 
     def steps(self):
         """(label, doscmd line, direct argv, preparation) of the nine steps;

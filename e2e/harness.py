@@ -155,6 +155,19 @@ class TempDir:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
+def write_file(path, data=b""):
+    """Writes a file, making its folders; returns its path."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def run(argv, cwd=None, env=None, stdin=subprocess.DEVNULL, timeout=60):
     """Runs a program without a terminal; returns the CompletedProcess."""
     return subprocess.run(argv, cwd=cwd, env=env if env is not None else clean_env(),

@@ -62,15 +62,6 @@ class BackupRestore(unittest.TestCase):
         os.makedirs(path, exist_ok=True)
         return path
 
-    def write(self, path, data=b""):
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-
-    def read(self, path):
-        with open(path, "rb") as f:
-            return f.read()
-
     def c(self, *parts):
         return os.path.join(self.drive_c, *parts)
 
@@ -88,7 +79,7 @@ class BackupRestore(unittest.TestCase):
                 path = os.path.join(folder, name)
                 st = os.lstat(path)
                 if stat.S_ISREG(st.st_mode):
-                    found[os.path.relpath(path, root)] = (self.read(path),
+                    found[os.path.relpath(path, root)] = (harness.read_file(path),
                                                           bool(st.st_mode & 0o100))
                 else:
                     found[os.path.relpath(path, root)] = stat.S_IFMT(st.st_mode)
@@ -101,11 +92,11 @@ class BackupRestore(unittest.TestCase):
         for d in dirs:
             os.makedirs(self.c(d), exist_ok=True)
         for path, data in files.items():
-            self.write(self.c(path), data)
+            harness.write_file(self.c(path), data)
         main = self.c(dirs[0])
         shutil.copy2(self.archset_binary, os.path.join(main, "archset"))
         self.config = config_bytes(values)
-        self.write(os.path.join(main, "rgarch.cfg"), self.config)
+        harness.write_file(os.path.join(main, "rgarch.cfg"), self.config)
         return main
 
     def archset(self, option, cwd, stdin=subprocess.DEVNULL):
@@ -142,7 +133,7 @@ class BackupRestore(unittest.TestCase):
 
     def expected_entries(self, folder):
         """The regular files directly in a host folder: what its archive holds."""
-        return {e.name: self.read(e.path) for e in os.scandir(folder)
+        return {e.name: harness.read_file(e.path) for e in os.scandir(folder)
                 if e.is_file(follow_symlinks=False)}
 
     # -- the sample installation ----------------------------------------
@@ -181,7 +172,7 @@ class BackupRestore(unittest.TestCase):
         on_a = [name for name, _ in ARCHIVES] + ["archset", "rgarch.cfg"]
         self.assert_only_added(before, self.tree(), [os.path.join("drive-a", n) for n in on_a])
         files = self.FILES
-        program = self.read(self.archset_binary)
+        program = harness.read_file(self.archset_binary)
         self.assert_archive("BBSMSG.ZIP", {"GENERAL.MSG": files["RG/MSGS/GENERAL.MSG"],
                                            "EMPTY.MSG": b""})
         # The main directory's own files only: its subdirectories are not
@@ -217,14 +208,14 @@ class BackupRestore(unittest.TestCase):
         main = self.sample()
         self.archset("/B", main)
         for name in ["OLD.ZIP", "other.zip"]:
-            self.write(self.a(name), b"PK old archive")
+            harness.write_file(self.a(name), b"PK old archive")
         for name in ["KEEP.TXT", "NOTZIP.ZIP.BAK"]:
-            self.write(self.a(name), b"kept " + name.encode())
+            harness.write_file(self.a(name), b"kept " + name.encode())
         # zip would update an archive that is still there and keep the
         # entry of a file that has gone since.
         os.remove(self.c("RG", "MSGS", "EMPTY.MSG"))
-        self.write(self.c("RG", "MSGS", "GENERAL.MSG"), text(100, b"Changed"))
-        self.write(self.c("RG", "MSGS", "NEW.MSG"), text(10, b"New"))
+        harness.write_file(self.c("RG", "MSGS", "GENERAL.MSG"), text(100, b"Changed"))
+        harness.write_file(self.c("RG", "MSGS", "NEW.MSG"), text(10, b"New"))
 
         out = self.archset("/B", main)
         self.assertEqual(out, BANNER + COPIED * 2)
@@ -233,7 +224,7 @@ class BackupRestore(unittest.TestCase):
                                  "BBSMSG.ZIP", "BBSPROT.ZIP", "KEEP.TXT", "NOTZIP.ZIP.BAK",
                                  "archset", "rgarch.cfg"]))
         for name in ["KEEP.TXT", "NOTZIP.ZIP.BAK"]:
-            self.assertEqual(self.read(self.a(name)), b"kept " + name.encode())
+            self.assertEqual(harness.read_file(self.a(name)), b"kept " + name.encode())
         self.assert_archive("BBSMSG.ZIP", {"GENERAL.MSG": text(100, b"Changed"),
                                            "NEW.MSG": text(10, b"New")})
         for name, slot in ARCHIVES[1:]:
@@ -298,9 +289,9 @@ class BackupRestore(unittest.TestCase):
                 main = self.sample()
                 original = self.tree(main)
                 self.archset("/B", main)
-                self.write(self.c("RG", "MSGS", "GENERAL.MSG"), b"changed since the backup")
+                harness.write_file(self.c("RG", "MSGS", "GENERAL.MSG"), b"changed since the backup")
                 os.remove(self.c("RG", "DATA", "USERS.DAT"))
-                self.write(self.c("RG", "MENUS", "EXTRA.MNU"), b"not in the backup")
+                harness.write_file(self.c("RG", "MENUS", "EXTRA.MNU"), b"not in the backup")
 
                 out = self.archset("/U", self.drive_a, stdin=stdin)
                 self.assertTrue(out.startswith(BANNER + UNABLE_TO_CREATE * 6), out)

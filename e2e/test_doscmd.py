@@ -45,7 +45,7 @@ class DosCmd(unittest.TestCase):
         # Wildcards and blanks in the drive's own folder name are data too.
         self.drive_c = self.mkdir("drive c [1]*?")
         self.outside = self.mkdir("outside")
-        self.write(os.path.join(self.outside, "secret"), b"secret")
+        harness.write_file(os.path.join(self.outside, "secret"), b"secret")
         self.env = harness.clean_env(DOSDRIVE_A=self.drive_a, DOSDRIVE_C=self.drive_c)
 
     # -- helpers ---------------------------------------------------------
@@ -54,16 +54,6 @@ class DosCmd(unittest.TestCase):
         path = os.path.join(self.top, *parts)
         os.makedirs(path, exist_ok=True)
         return path
-
-    def write(self, path, data=b""):
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
-
-    def read(self, path):
-        with open(path, "rb") as f:
-            return f.read()
 
     def c(self, *parts):
         return os.path.join(self.drive_c, *parts)
@@ -87,18 +77,18 @@ class DosCmd(unittest.TestCase):
                 path = os.path.join(folder, name)
                 st = os.lstat(path)
                 if stat.S_ISREG(st.st_mode):
-                    found[path] = self.read(path)
+                    found[path] = harness.read_file(path)
                 else:
                     found[path] = stat.S_IFMT(st.st_mode)
         return found
 
     def make_bbs(self):
         msgs = self.c("RG", "MSGS")
-        self.write(os.path.join(msgs, "GENERAL.MSG"), TEXT)
-        self.write(os.path.join(msgs, "USERS.DAT"), BINARY)
-        self.write(os.path.join(msgs, "EMPTY.MSG"))
-        self.write(os.path.join(msgs, "noext"), b"no extension " * 50)
-        self.write(os.path.join(msgs, "SUB", "DEEP.MSG"), b"must not be archived")
+        harness.write_file(os.path.join(msgs, "GENERAL.MSG"), TEXT)
+        harness.write_file(os.path.join(msgs, "USERS.DAT"), BINARY)
+        harness.write_file(os.path.join(msgs, "EMPTY.MSG"))
+        harness.write_file(os.path.join(msgs, "noext"), b"no extension " * 50)
+        harness.write_file(os.path.join(msgs, "SUB", "DEEP.MSG"), b"must not be archived")
         os.symlink(os.path.join(self.outside, "secret"), os.path.join(msgs, "LINK.MSG"))
         return msgs
 
@@ -110,7 +100,7 @@ class DosCmd(unittest.TestCase):
 
     def test_del_removes_matching_regular_files_only(self):
         for name in ["BBSMSG.ZIP", "old.zip", "KEEP.TXT", "A.ZIP.BAK"]:
-            self.write(self.a(name), b"x")
+            harness.write_file(self.a(name), b"x")
         os.mkdir(self.a("DIR.ZIP"))
         os.symlink(os.path.join(self.outside, "secret"), self.a("LINK.ZIP"))
         self.assertEqual(self.dos('DEL "A":\\*.ZIP'), b"")
@@ -118,7 +108,7 @@ class DosCmd(unittest.TestCase):
                          ["A.ZIP.BAK", "DIR.ZIP", "KEEP.TXT", "LINK.ZIP"])
         self.assertEqual(self.dos('DEL "A":\\*.ZIP'), b"File not found\r\n")
         self.assertEqual(self.dos("DEL B:\\*.ZIP"), b"Invalid drive specification\r\n")
-        self.assertEqual(self.read(os.path.join(self.outside, "secret")), b"secret")
+        self.assertEqual(harness.read_file(os.path.join(self.outside, "secret")), b"secret")
 
     def test_md_makes_one_level(self):
         self.assertEqual(self.dos('MD "C:\\RG"'), b"")
@@ -130,17 +120,17 @@ class DosCmd(unittest.TestCase):
 
     def test_copy_program_and_configuration_to_a_bare_drive(self):
         main = self.mkdir("drive c [1]*?", "RG")
-        program = self.write(os.path.join(main, "archset"), b"#!/bin/sh\necho hello\n")
+        program = harness.write_file(os.path.join(main, "archset"), b"#!/bin/sh\necho hello\n")
         os.chmod(program, 0o755)
-        self.write(os.path.join(main, "rgarch.cfg"), b'"C:\\RG"\r\n')
-        self.write(self.a("RGARCH.CFG"), b"old")
+        harness.write_file(os.path.join(main, "rgarch.cfg"), b'"C:\\RG"\r\n')
+        harness.write_file(self.a("RGARCH.CFG"), b"old")
         self.assertEqual(self.dos("COPY ARCHSET.EXE \"A\":", cwd=main),
                          b"        1 File(s) copied\r\n")
         self.assertEqual(self.dos("COPY RGARCH.CFG \"A\":", cwd=main),
                          b"        1 File(s) copied\r\n")
-        self.assertEqual(self.read(self.a("archset")), self.read(program))
+        self.assertEqual(harness.read_file(self.a("archset")), harness.read_file(program))
         self.assertTrue(os.access(self.a("archset"), os.X_OK))
-        self.assertEqual(self.read(self.a("RGARCH.CFG")), b'"C:\\RG"\r\n')  # replaced in place
+        self.assertEqual(harness.read_file(self.a("RGARCH.CFG")), b'"C:\\RG"\r\n')  # replaced in place
         self.assertEqual(sorted(os.listdir(self.drive_a)), ["RGARCH.CFG", "archset"])
         self.assertEqual(self.dos("COPY RGARCH.CFG", cwd=main),
                          b"File cannot be copied onto itself\r\n        0 File(s) copied\r\n")
@@ -174,7 +164,7 @@ class DosCmd(unittest.TestCase):
             infos = {info.filename: info for info in archive.infolist()}
             self.assertEqual(sorted(infos), ["EMPTY.MSG", "GENERAL.MSG", "USERS.DAT", "noext"])
             for name, info in infos.items():
-                self.assertEqual(archive.read(name), self.read(os.path.join(msgs, name)), name)
+                self.assertEqual(archive.read(name), harness.read_file(os.path.join(msgs, name)), name)
                 if info.file_size:
                     self.assertEqual(info.compress_type, zipfile.ZIP_DEFLATED, name)
                     self.assertLess(info.compress_size, info.file_size, name)
@@ -183,8 +173,8 @@ class DosCmd(unittest.TestCase):
         output = self.dos('PKUNZIP.EXE BBSMSG.ZIP "C:\\NEW"', cwd=self.drive_a)
         self.assertIn(b"  Extracting: USERS.DAT\r\n", output)
         for name in ["EMPTY.MSG", "GENERAL.MSG", "USERS.DAT", "noext"]:
-            self.assertEqual(self.read(os.path.join(restored, name)),
-                             self.read(os.path.join(msgs, name)), name)
+            self.assertEqual(harness.read_file(os.path.join(restored, name)),
+                             harness.read_file(os.path.join(msgs, name)), name)
         self.assertEqual(sorted(os.listdir(restored)),
                          ["EMPTY.MSG", "GENERAL.MSG", "USERS.DAT", "noext"])
 
@@ -192,15 +182,15 @@ class DosCmd(unittest.TestCase):
         msgs = self.make_bbs()
         self.dos('PKZIP.EXE -EX "A":\\BBSMSG.ZIP "C:\\RG\\MSGS"\\GENERAL.MSG "C:\\RG\\MSGS"\\NOEXT')
         target = self.mkdir("drive c [1]*?", "T")
-        self.write(os.path.join(target, "general.msg"), b"old general")
-        self.write(os.path.join(target, "noext"), b"old noext")
+        harness.write_file(os.path.join(target, "general.msg"), b"old general")
+        harness.write_file(os.path.join(target, "noext"), b"old noext")
         output = self.dos('PKUNZIP BBSMSG.ZIP "C:\\T"', cwd=self.drive_a, stdin=b"n\ny\n")
         self.assertIn(b"replace general.msg? [y]es, [n]o, [A]ll, [N]one: ", output)
-        self.assertEqual(self.read(os.path.join(target, "general.msg")), b"old general")
-        self.assertEqual(self.read(os.path.join(target, "noext")),
-                         self.read(os.path.join(msgs, "noext")))
+        self.assertEqual(harness.read_file(os.path.join(target, "general.msg")), b"old general")
+        self.assertEqual(harness.read_file(os.path.join(target, "noext")),
+                         harness.read_file(os.path.join(msgs, "noext")))
         self.dos('PKUNZIP BBSMSG.ZIP "C:\\T"', cwd=self.drive_a, stdin=b"A\n")
-        self.assertEqual(self.read(os.path.join(target, "general.msg")), TEXT)
+        self.assertEqual(harness.read_file(os.path.join(target, "general.msg")), TEXT)
         self.assertEqual(sorted(os.listdir(target)), ["general.msg", "noext"])
 
     def test_the_archivers_environment_variables_have_no_effect(self):
@@ -249,17 +239,17 @@ class DosCmd(unittest.TestCase):
                 escaped = os.path.normpath(os.path.join(start, name))
                 if not escaped.startswith(target + os.sep):
                     self.assertFalse(os.path.lexists(escaped), escaped)
-        self.assertEqual(self.read(victim), b"secret")
+        self.assertEqual(harness.read_file(victim), b"secret")
         for name in os.listdir(target):
             self.assertTrue(stat.S_ISREG(os.lstat(os.path.join(target, name)).st_mode), name)
-        self.assertEqual(self.read(os.path.join(target, "good.txt")), b"good")
+        self.assertEqual(harness.read_file(os.path.join(target, "good.txt")), b"good")
         self.assert_no_leftovers(target)
 
     def test_hostile_names_are_literal_file_names(self):
         hostile = self.mkdir("drive c [1]*?", "H")
         for i, name in enumerate(HOSTILE_NAMES):
-            self.write(os.path.join(hostile, name), b"content %d " % i * 40)
-        self.write(os.path.join(hostile, "sentinel.txt"), b"sentinel")
+            harness.write_file(os.path.join(hostile, name), b"content %d " % i * 40)
+        harness.write_file(os.path.join(hostile, "sentinel.txt"), b"sentinel")
         before = self.tree()
 
         # The archive's own name is hostile too (and a `[` for unzip).
@@ -269,7 +259,7 @@ class DosCmd(unittest.TestCase):
             self.assertEqual(sorted(archive.namelist()),
                              sorted(HOSTILE_NAMES + ["sentinel.txt"]))
             for name in HOSTILE_NAMES:
-                self.assertEqual(archive.read(name), self.read(os.path.join(hostile, name)), name)
+                self.assertEqual(archive.read(name), harness.read_file(os.path.join(hostile, name)), name)
 
         # A name that unzip's wildcards would match instead of the archive.
         with zipfile.ZipFile(self.a("x -y &$(touch PWNED4).ZIP"), "w") as decoy:

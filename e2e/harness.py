@@ -105,7 +105,9 @@ class Terminal:
         self.child.send(data)
 
     def settle(self, quiet=0.2, timeout=10.0):
-        """Reads until the program has written nothing for `quiet` seconds."""
+        """Reads until the program has written nothing for `quiet` seconds
+        and is asleep (waiting for a key), not merely slow to run on a busy
+        machine."""
         deadline = time.monotonic() + timeout
         last = len(self.raw)
         quiet_since = time.monotonic()
@@ -115,8 +117,16 @@ class Terminal:
             if len(self.raw) != last:
                 last = len(self.raw)
                 quiet_since = time.monotonic()
-            elif time.monotonic() - quiet_since >= quiet:
+            elif time.monotonic() - quiet_since >= quiet and self._asleep():
                 return
+
+    def _asleep(self):
+        try:
+            with open(f"/proc/{self.child.pid}/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except (OSError, IndexError):
+            return True  # gone, or no /proc: the quiet time alone decides
+        return state not in ("R", "D")
 
     def wait_exit(self, timeout=10.0):
         deadline = time.monotonic() + timeout

@@ -69,8 +69,8 @@ class InATerminal(unittest.TestCase):
             self.assertEqual(term.line(2), SLOT_PROMPTS[3][1])
             self.assertEqual(term.line(3), "")
             self.type_line(term, "D:\\MENUS")
-            term.wait_for(lambda: term.line(9) == "D:\\MENUS", what="the changed menu")
-            self.assertEqual(term.line(17), MENU_PROMPT)
+            term.wait_for(lambda: term.line(9) == "D:\\MENUS" and term.line(17) == MENU_PROMPT,
+                          what="the changed menu")
             self.type_line(term, "q")
             self.assertEqual(term.wait_exit(), 0)
             self.assertEqual(term.line(1), "")  # the quit clears the screen
@@ -88,7 +88,8 @@ class InATerminal(unittest.TestCase):
                     self.type_line(term, value)
             term.wait_for_text(SLOT_PROMPTS[6][1])
             term.send("A")
-            term.settle()
+            term.wait_for(lambda: term.line(21) == "A" and term.cursor() == (21, 2),
+                          what="the seventh entry")
             # 21 lines: each slot's two prompt lines and its entry line; the
             # second slot's prompt right under the first entry.
             for slot in range(7):

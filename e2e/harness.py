@@ -178,6 +178,22 @@ def read_file(path):
         return f.read()
 
 
+class ScratchDrives:
+    """Paths in a test's scratch folder (self.top) and on its drives
+    (self.drive_a, self.drive_c), for the tests that map drives."""
+
+    def mkdir(self, *parts):
+        path = os.path.join(self.top, *parts)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def c(self, *parts):
+        return os.path.join(self.drive_c, *parts)
+
+    def a(self, *parts):
+        return os.path.join(self.drive_a, *parts)
+
+
 def run(argv, cwd=None, env=None, stdin=subprocess.DEVNULL, timeout=60):
     """Runs a program without a terminal; returns the CompletedProcess."""
     return subprocess.run(argv, cwd=cwd, env=env if env is not None else clean_env(),

@@ -43,7 +43,7 @@ def config_bytes(values):
     return b"".join(b'"' + v.encode("latin-1") + b'"\r\n' for v in values)
 
 
-class BackupRestore(unittest.TestCase):
+class BackupRestore(harness.ScratchDrives, unittest.TestCase):
     def setUp(self):
         self.archset_binary = harness.binary("archset")
         self.doscmd = harness.binary("doscmd")
@@ -56,17 +56,6 @@ class BackupRestore(unittest.TestCase):
                                      DOSDRIVE_C=self.drive_c)
 
     # -- helpers ---------------------------------------------------------
-
-    def mkdir(self, *parts):
-        path = os.path.join(self.top, *parts)
-        os.makedirs(path, exist_ok=True)
-        return path
-
-    def c(self, *parts):
-        return os.path.join(self.drive_c, *parts)
-
-    def a(self, *parts):
-        return os.path.join(self.drive_a, *parts)
 
     def tree(self, root=None):
         """Every entry under root (default: the whole scratch folder) by its

@@ -35,7 +35,7 @@ HOSTILE_NAMES = [
 ]
 
 
-class DosCmd(unittest.TestCase):
+class DosCmd(harness.ScratchDrives, unittest.TestCase):
     def setUp(self):
         self.doscmd = harness.binary("doscmd")
         self.tmp = harness.TempDir()
@@ -49,17 +49,6 @@ class DosCmd(unittest.TestCase):
         self.env = harness.clean_env(DOSDRIVE_A=self.drive_a, DOSDRIVE_C=self.drive_c)
 
     # -- helpers ---------------------------------------------------------
-
-    def mkdir(self, *parts):
-        path = os.path.join(self.top, *parts)
-        os.makedirs(path, exist_ok=True)
-        return path
-
-    def c(self, *parts):
-        return os.path.join(self.drive_c, *parts)
-
-    def a(self, *parts):
-        return os.path.join(self.drive_a, *parts)
 
     def dos(self, line, cwd=None, stdin=b"", env=None):
         """Runs `doscmd /C line`; returns its standard output as bytes."""

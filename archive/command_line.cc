@@ -1,7 +1,7 @@
 #include "archive/command_line.h"
 
 #include "archive/upper_ascii.h"
-#include "driver/run_end.h"
+#include "lifecycle/run_end.h"
 
 namespace archset {
 namespace {

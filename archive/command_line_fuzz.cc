@@ -17,7 +17,7 @@
 #include "archive/command_line.h"
 #include "archive/restore_run.h"
 #include "archive/upper_ascii.h"
-#include "driver/run_end.h"
+#include "lifecycle/run_end.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/run_end.h"
+#include "lifecycle/run_end.h"
 
 namespace archset {
 namespace {

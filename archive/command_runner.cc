@@ -4,7 +4,7 @@
 
 #include "archive/command_line.h"
 #include "archive/comspec.h"
-#include "driver/run_end.h"
+#include "lifecycle/run_end.h"
 
 namespace archset {
 

@@ -4,7 +4,7 @@
 
 #include "archive/runner_fakes_for_test.h"
 #include "console/fake_terminal.h"
-#include "driver/run_end.h"
+#include "lifecycle/run_end.h"
 
 namespace archset {
 namespace {

@@ -10,8 +10,8 @@
 #include "console/console.h"
 #include "console/fake_terminal.h"
 #include "console/keyboard.h"
-#include "driver/open_files.h"
-#include "driver/run_end.h"
+#include "lifecycle/open_files.h"
+#include "lifecycle/run_end.h"
 #include "platform/temp_dir_for_test.h"
 
 namespace archset {

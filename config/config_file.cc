@@ -6,7 +6,7 @@
 #include "config/config_name.h"
 #include "config/config_reader.h"
 #include "config/file_error_code.h"
-#include "driver/run_end.h"
+#include "lifecycle/run_end.h"
 
 namespace archset {
 

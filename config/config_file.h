@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "config/path_set.h"
-#include "driver/error_code.h"
-#include "driver/open_files.h"
+#include "lifecycle/error_code.h"
+#include "lifecycle/open_files.h"
 #include "platform/file.h"
 
 namespace archset {

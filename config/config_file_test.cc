@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_end.h"
+#include "lifecycle/run_end.h"
 #include "platform/child_process_for_test.h"
 #include "platform/temp_dir_for_test.h"
 

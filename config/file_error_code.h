@@ -1,6 +1,6 @@
 #pragma once
 
-#include "driver/error_code.h"
+#include "lifecycle/error_code.h"
 #include "platform/dos_failure.h"
 
 namespace archset {

@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "console/line_editor.h"
-#include "driver/error_code.h"
+#include "lifecycle/error_code.h"
 
 namespace archset {
 

@@ -12,7 +12,7 @@
 #include "console/fake_terminal.h"
 #include "console/keyboard.h"
 #include "console/scripted_keyboard_for_test.h"
-#include "driver/run_end.h"
+#include "lifecycle/run_end.h"
 
 namespace archset {
 namespace {

@@ -15,7 +15,7 @@
 #include "console/keyboard.h"
 #include "console/line_editor.h"
 #include "console/scripted_keyboard_for_test.h"
-#include "driver/run_end.h"
+#include "lifecycle/run_end.h"
 
 namespace {
 

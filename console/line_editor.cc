@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "console/keyboard.h"
-#include "driver/run_end.h"
+#include "lifecycle/run_end.h"
 
 namespace archset {
 

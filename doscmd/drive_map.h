@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_host_fs.h"
+#include "doscmd/dos_host_fs.h"
 
 namespace doscmd {
 

@@ -16,8 +16,8 @@
 #include "doscmd/drive_map.h"
 #include "doscmd/interpreter.h"
 #include "doscmd/session.h"
-#include "platform/dos_host_fs.h"
-#include "platform/dos_host_spawn.h"
+#include "doscmd/dos_host_fs.h"
+#include "doscmd/dos_host_spawn.h"
 
 namespace doscmd::testing {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "doscmd/dos_path.h"
-#include "platform/dos_host_fs.h"
+#include "doscmd/dos_host_fs.h"
 
 namespace doscmd {
 

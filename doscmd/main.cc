@@ -101,8 +101,8 @@
 #include "doscmd/drive_map.h"
 #include "doscmd/interpreter.h"
 #include "doscmd/session.h"
-#include "platform/dos_host_fs.h"
-#include "platform/dos_host_spawn.h"
+#include "doscmd/dos_host_fs.h"
+#include "doscmd/dos_host_spawn.h"
 #include "platform/environment.h"
 #include "platform/posix_std_streams.h"
 

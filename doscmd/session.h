@@ -5,8 +5,8 @@
 #include "doscmd/console_io.h"
 #include "doscmd/drive_map.h"
 #include "doscmd/messages.h"
-#include "platform/dos_host_fs.h"
-#include "platform/dos_host_spawn.h"
+#include "doscmd/dos_host_fs.h"
+#include "doscmd/dos_host_spawn.h"
 
 namespace doscmd {
 

@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "driver/fatal_report.h"
-#include "driver/open_files.h"
+#include "lifecycle/open_files.h"
 #include "platform/signals.h"
 
 namespace archset {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "driver/run_end.h"
+#include "lifecycle/run_end.h"
 
 namespace archset {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/error_code.h"
-#include "driver/run_end.h"
+#include "lifecycle/error_code.h"
+#include "lifecycle/run_end.h"
 
 namespace archset {
 

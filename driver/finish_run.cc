@@ -1,7 +1,7 @@
 #include "driver/finish_run.h"
 
 #include "console/console.h"
-#include "driver/run_end.h"
+#include "lifecycle/run_end.h"
 
 namespace archset {
 

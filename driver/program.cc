@@ -12,9 +12,9 @@
 #include "console/keyboard.h"
 #include "driver/banner.h"
 #include "driver/end_sequence.h"
-#include "driver/open_files.h"
+#include "lifecycle/open_files.h"
 #include "driver/option.h"
-#include "driver/run_end.h"
+#include "lifecycle/run_end.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 

@@ -9,8 +9,8 @@
 #include "console/fake_terminal.h"
 #include "console/keyboard.h"
 #include "driver/end_sequence.h"
-#include "driver/open_files.h"
-#include "driver/run_end.h"
+#include "lifecycle/open_files.h"
+#include "lifecycle/run_end.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 

@@ -1,4 +1,4 @@
-#include "driver/run_end.h"
+#include "lifecycle/run_end.h"
 
 #include <cstdio>
 

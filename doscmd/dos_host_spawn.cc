@@ -1,4 +1,4 @@
-#include "platform/dos_host_spawn.h"
+#include "doscmd/dos_host_spawn.h"
 
 #include <signal.h>
 #include <spawn.h>

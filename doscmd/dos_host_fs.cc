@@ -1,4 +1,4 @@
-#include "platform/dos_host_fs.h"
+#include "doscmd/dos_host_fs.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/error_code.h"
+#include "lifecycle/error_code.h"
 
 namespace archset {
 

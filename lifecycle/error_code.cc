@@ -1,4 +1,4 @@
-#include "driver/error_code.h"
+#include "lifecycle/error_code.h"
 
 #include <algorithm>
 #include <array>

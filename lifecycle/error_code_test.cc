@@ -1,8 +1,8 @@
-#include "driver/error_code.h"
+#include "lifecycle/error_code.h"
 
 #include <gtest/gtest.h>
 
-#include "driver/run_end.h"
+#include "lifecycle/run_end.h"
 
 namespace archset {
 namespace {
@@ -84,7 +84,7 @@ TEST(ReportLocation, IsFourAndFourUpperCaseHexDigits) {
 TEST(ReportLocation, FileIdIsTheCrcOfTheBaseName) {
   // CRC-16/XMODEM check value.
   EXPECT_EQ(fileId("123456789"), 0x31C3);
-  EXPECT_EQ(fileId("/src/driver/run_end.cc"), fileId("run_end.cc"));
+  EXPECT_EQ(fileId("/src/lifecycle/run_end.cc"), fileId("run_end.cc"));
   EXPECT_NE(fileId("run_end.cc"), fileId("run_end.h"));
 }
 

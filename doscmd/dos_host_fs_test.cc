@@ -1,4 +1,4 @@
-#include "platform/dos_host_fs.h"
+#include "doscmd/dos_host_fs.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/dos_host_spawn.h"
+#include "doscmd/dos_host_spawn.h"
 #include "platform/temp_dir_for_test.h"
 
 namespace archset {

@@ -1,4 +1,4 @@
-#include "driver/open_files.h"
+#include "lifecycle/open_files.h"
 
 #include <algorithm>
 

@@ -5,14 +5,13 @@
 #include <string_view>
 
 #include "archive/external_command.h"
+#include "lifecycle/text_length.h"
 
 namespace archset {
 
 // The longest command line handed to the interpreter: its command tail, "/C",
 // a blank and the line, holds at most 127 bytes.
 inline constexpr std::size_t kMaxCommandLineLength = 124;
-// The longest text the program holds.
-inline constexpr std::size_t kMaxTextLength = 32767;
 
 // Whether the quoted form can carry value as data: it holds no double quote,
 // CR, LF or NUL.

@@ -97,9 +97,14 @@ PathSet ConfigFile::readPathSet(std::source_location where) {
   ConfigReader reader(bytes);
   PathSet paths;
   for (int slot = 1; slot <= PathSet::slotCount; ++slot) {
-    std::optional<std::string> value = reader.readValue();
-    if (!value) releaseAndFail(ErrorCode::inputPastEndOfFile, where);
-    paths.slot(slot) = std::move(*value);
+    switch (reader.readValue(paths.slot(slot))) {
+      case ConfigReader::Outcome::value:
+        break;
+      case ConfigReader::Outcome::pastEnd:
+        releaseAndFail(ErrorCode::inputPastEndOfFile, where);
+      case ConfigReader::Outcome::tooLong:
+        releaseAndFail(ErrorCode::illegalFunctionCall, where);
+    }
   }
   closeAt(where);
   return paths;

@@ -18,7 +18,9 @@ std::string configRecord(std::string_view value);
 
 // The configuration file, rgarch.cfg in the current directory (or the one
 // entry whose name differs from it only in letter case, see
-// config/config_name.h): seven records and nothing else.
+// config/config_name.h): seven records and nothing else. Only a regular
+// file is opened: anything else in its place fails at once as a file that
+// cannot be opened for that use.
 //
 // While it is open the file is held locked, exclusively for writing and
 // shared for reading, and it is registered in the OpenFiles given to the
@@ -58,7 +60,8 @@ class ConfigFile final : public OpenFile {
 
   // Opens the file for reading, reads seven values (config/config_reader.h)
   // and closes it. Never creates or changes the file. Fails with "Input past
-  // end of file" when the data ends before the seventh value.
+  // end of file" when the data ends before the seventh value, and with
+  // "Illegal function call" for a value longer than the longest text.
   PathSet readPathSet(std::source_location where = std::source_location::current());
 
   bool isOpen() const { return file_ != nullptr; }

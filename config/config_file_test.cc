@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,7 +14,14 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "lifecycle/run_end.h"
+#include "lifecycle/text_length.h"
 #include "platform/child_process_for_test.h"
 #include "platform/temp_dir_for_test.h"
 
@@ -179,6 +187,57 @@ TEST_F(ConfigFileOnDisk, ADirectoryInThePlaceOfTheFileIsAnAccessError) {
   EXPECT_EQ(failureOf([&] { file_.openForWriting(); }), ErrorCode::pathFileAccessError);
   EXPECT_TRUE(openFiles_.empty());
   EXPECT_TRUE(fs::is_directory("rgarch.cfg"));
+}
+
+// Anything but a regular file fails at once, as a file that cannot be opened
+// for that use; nothing is read from it or written to it.
+TEST_F(ConfigFileOnDisk, OnlyARegularFileIsOpened) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    ErrorCode reading, writing;
+  };
+  const Case cases[] = {
+      {"FIFO", [] { ASSERT_EQ(::mkfifo("rgarch.cfg", 0666), 0); }, ErrorCode::fileNotFound,
+       ErrorCode::pathFileAccessError},
+      {"link to /dev/zero", [] { fs::create_symlink("/dev/zero", "rgarch.cfg"); },
+       ErrorCode::fileNotFound, ErrorCode::pathFileAccessError},
+      {"link to /dev/null", [] { fs::create_symlink("/dev/null", "rgarch.cfg"); },
+       ErrorCode::fileNotFound, ErrorCode::pathFileAccessError},
+      {"socket",
+       [] {
+         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strcpy(address.sun_path, "rgarch.cfg");
+         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         ::close(fd);
+       },
+       ErrorCode::fileNotFound, ErrorCode::pathFileAccessError},
+      {"directory", [] { fs::create_directory("rgarch.cfg"); }, ErrorCode::pathFileAccessError,
+       ErrorCode::pathFileAccessError},
+  };
+  for (const Case& c : cases) {
+    c.make();
+    EXPECT_EQ(failureOf([&] { file_.readPathSet(); }), c.reading) << c.name;
+    EXPECT_EQ(failureOf([&] { file_.openForWriting(); }), c.writing) << c.name;
+    EXPECT_TRUE(openFiles_.empty()) << c.name;
+    fs::remove("rgarch.cfg");
+  }
+  // A FIFO with a reader waiting on it is refused for writing all the same.
+  ASSERT_EQ(::mkfifo("rgarch.cfg", 0666), 0);
+  int reader = ::open("rgarch.cfg", O_RDONLY | O_NONBLOCK);
+  EXPECT_EQ(failureOf([&] { file_.openForWriting(); }), ErrorCode::pathFileAccessError);
+  ::close(reader);
+}
+
+TEST_F(ConfigFileOnDisk, AValueLongerThanTheLongestTextIsIllegal) {
+  writeFile("rgarch.cfg", recordsOf(kPaths) + configRecord(std::string(kMaxTextLength, 'x')));
+  EXPECT_EQ(file_.readPathSet(), kPaths);
+  writeFile("rgarch.cfg", configRecord(std::string(kMaxTextLength + 1, 'x')) + recordsOf(kPaths));
+  EXPECT_EQ(failureOf([&] { file_.readPathSet(); }), ErrorCode::illegalFunctionCall);
+  EXPECT_FALSE(file_.isOpen());
+  EXPECT_TRUE(openFiles_.empty());
 }
 
 TEST_F(ConfigFileOnDisk, ACurrentDirectoryThatIsGoneIsPathNotFoundForWriting) {

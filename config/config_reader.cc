@@ -6,10 +6,11 @@ namespace {
 constexpr int kQuote = 0x22;
 constexpr int kComma = ',';
 constexpr int kSpace = ' ';
+constexpr int kTab = '\t';
 constexpr int kCarriageReturn = '\r';
 constexpr int kLineFeed = '\n';
-constexpr unsigned char kNul = 0x00;
-constexpr unsigned char kEndOfData = 0x1A;
+constexpr int kNul = 0x00;
+constexpr int kEndOfData = 0x1A;
 
 }  // namespace
 
@@ -21,10 +22,8 @@ int ConfigReader::peek() {
       if (piece_.empty()) ended_ = true;
       continue;
     }
-    const auto byte = static_cast<unsigned char>(piece_[position_]);
-    if (byte == kNul) {
-      advance();
-    } else if (byte == kEndOfData) {
+    const int byte = static_cast<unsigned char>(piece_[position_]);
+    if (byte == kEndOfData) {
       ended_ = true;  // nothing from here on is read
     } else {
       return byte;
@@ -43,15 +42,22 @@ void ConfigReader::consumeLineEnd() {
   if (peek() == kLineFeed) advance();
 }
 
-std::optional<std::string> ConfigReader::readValue() {
-  skipSpaces();
-  if (peek() == kEnd) return std::nullopt;
-  return peek() == kQuote ? quotedField() : unquotedField();
+bool ConfigReader::store(std::string& value, int byte) {
+  if (byte == kNul) return true;
+  if (value.size() >= maxLength_) return false;
+  value.push_back(static_cast<char>(byte));
+  return true;
 }
 
-std::string ConfigReader::quotedField() {
+ConfigReader::Outcome ConfigReader::readValue(std::string& value) {
+  value.clear();
+  skipSpaces();
+  if (peek() == kEnd) return Outcome::pastEnd;
+  return peek() == kQuote ? quotedField(value) : unquotedField(value);
+}
+
+ConfigReader::Outcome ConfigReader::quotedField(std::string& value) {
   advance();  // the opening quote
-  std::string value;
   for (int c = peek(); c != kEnd; c = peek()) {
     advance();
     if (c == kQuote) {
@@ -64,13 +70,20 @@ std::string ConfigReader::quotedField() {
       }
       break;  // anything else begins the next field
     }
-    value.push_back(static_cast<char>(c));
+    if (!store(value, c)) return Outcome::tooLong;
   }
-  return value;
+  return Outcome::value;
 }
 
-std::string ConfigReader::unquotedField() {
-  std::string field;
+ConfigReader::Outcome ConfigReader::unquotedField(std::string& value) {
+  enum class Part {
+    leading,  // spaces and tabs before the value: dropped
+    plain,    // the value; its spaces are held back until a byte follows
+    quoted,   // after a quote that began the value: up to the next quote
+    rest,     // after that closing quote: read to the end of the field
+  };
+  Part part = Part::leading;
+  std::size_t heldSpaces = 0;
   bool afterDroppedLineFeed = false;
   for (int c = peek(); c != kEnd; c = peek()) {
     if (c == kLineFeed) {
@@ -93,17 +106,38 @@ std::string ConfigReader::unquotedField() {
       break;
     }
     advance();
-    field.push_back(static_cast<char>(c));
+    if (c == kNul) continue;
+    switch (part) {
+      case Part::leading:
+        if (c == kSpace || c == kTab) break;
+        if (c == kQuote) {
+          part = Part::quoted;
+          break;
+        }
+        part = Part::plain;
+        [[fallthrough]];
+      case Part::plain:
+        if (c == kSpace) {
+          ++heldSpaces;
+          break;
+        }
+        if (heldSpaces >= maxLength_ - value.size()) return Outcome::tooLong;
+        value.append(heldSpaces, ' ');
+        heldSpaces = 0;
+        value.push_back(static_cast<char>(c));
+        break;
+      case Part::quoted:
+        if (c == kQuote) {
+          part = Part::rest;
+        } else if (!store(value, c)) {
+          return Outcome::tooLong;
+        }
+        break;
+      case Part::rest:
+        break;
+    }
   }
-
-  std::size_t begin = field.find_first_not_of(" \t");
-  if (begin == std::string::npos) return {};
-  if (field[begin] == kQuote) {
-    std::size_t end = field.find(static_cast<char>(kQuote), begin + 1);
-    return field.substr(begin + 1, end == std::string::npos ? std::string::npos : end - begin - 1);
-  }
-  std::size_t end = field.find_last_not_of(' ');
-  return field.substr(begin, end + 1 - begin);
+  return Outcome::value;  // held spaces are trailing ones
 }
 
 }  // namespace archset

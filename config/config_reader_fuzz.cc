@@ -1,5 +1,6 @@
 // Any bytes read as a configuration file give seven values or end cleanly
-// where the data runs out; read in pieces of any size they give the same.
+// where the data runs out or a value grows too long; read in pieces of any
+// size they give the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,9 +19,10 @@ std::vector<std::string> readSeven(archset::ByteSource& source) {
   archset::ConfigReader reader(source);
   std::vector<std::string> values;
   for (int slot = 1; slot <= 7; ++slot) {
-    std::optional<std::string> value = reader.readValue();
-    if (!value) break;  // "Input past end of file"
-    values.push_back(std::move(*value));
+    std::string value;
+    // Past the end ("Input past end of file") or too long: the run would end.
+    if (reader.readValue(value) != archset::ConfigReader::Outcome::value) break;
+    values.push_back(std::move(value));
   }
   return values;
 }
@@ -45,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     total += value.size();
     check(value.find('\0') == std::string::npos, "a value holds a NUL byte");
     check(value.find('\x1A') == std::string::npos, "a value holds a byte 1Ah");
+    check(value.size() <= archset::kMaxTextLength, "a value is longer than the longest text");
   }
   check(total <= size, "the values are longer than the input");
 

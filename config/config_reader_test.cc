@@ -41,9 +41,9 @@ Outcome readSeven(ByteSource& source) {
   ConfigReader reader(source);
   Outcome outcome;
   for (int slot = 1; slot <= 7; ++slot) {
-    std::optional<std::string> value = reader.readValue();
-    if (!value) return outcome;
-    outcome.values.push_back(*value);
+    std::string value;
+    if (reader.readValue(value) != ConfigReader::Outcome::value) return outcome;
+    outcome.values.push_back(value);
   }
   outcome.complete = true;
   return outcome;
@@ -115,6 +115,19 @@ const Case kCases[] = {
     {"a tab before a quote",
      "\t\"C:\\RG\"  \r\n \t \"A B\"junk\r\n\t\"open  \r\n1\r\n2\r\n3\r\n4\r\n",
      seven({"C:\\RG", "A B", "open  ", "1", "2", "3", "4"})},
+    {"a NUL before a quote, as a tab",
+     "\0\"C:\\RG\"X\r\n \0 \"A B\"junk\r\n\0\"open  \r\n1\r\n2\r\n3\r\n4\r\n"s,
+     seven({"C:\\RG", "A B", "open  ", "1", "2", "3", "4"})},
+    {"a lone NUL is a field, as a lone tab", kSixRecords + "\0"s, seven(sixValuesAnd(""))},
+    {"a lone tab is a field", kSixRecords + "\t", seven(sixValuesAnd(""))},
+    {"a NUL after a closing quote begins the next field, as a tab",
+     "\"A\"\0,\"B\"\r\n\"C\"\0\r\n\"D\"\0\"E\"\r\n"s,
+     seven({"A", "", "B", "C", "", "D", "E"})},
+    {"a tab after a closing quote begins the next field",
+     "\"A\"\t,\"B\"\r\n\"C\"\t\r\n\"D\"\t\"E\"\r\n",
+     seven({"A", "", "B", "C", "", "D", "E"})},
+    {"a NUL between a dropped LF and a CR: the CR ends the field",
+     "A\n\0\rB\r\n1\r\n2\r\n3\r\n4\r\n5"s, seven({"A", "B", "1", "2", "3", "4", "5"})},
     {"a quote after a dropped LF", "\n\"A\"B\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n",
      seven({"A", "1", "2", "3", "4", "5", "6"})},
     {"a quote inside an unquoted value is kept", "ab\"c\"d \r\n1\r\n2\r\n3\r\n4\r\n5\r\n6",
@@ -135,16 +148,47 @@ TEST(ConfigReader, ReadsSevenValuesByTheReaderRules) {
   }
 }
 
-TEST(ConfigReader, AValueMayBeOfAnyLength) {
-  std::string longValue(100'000, 'x');
-  longValue[4096] = ' ';
-  longValue[70'000] = ',';
-  std::string bytes = configRecord(longValue) + "  " + std::string(50'000, 'y') + "  \r\n";
-  StringByteSource source(bytes);
-  ConfigReader reader(source);
-  EXPECT_EQ(reader.readValue(), longValue);
-  EXPECT_EQ(reader.readValue(), std::string(50'000, 'y'));
-  EXPECT_EQ(reader.readValue(), std::nullopt);
+// A value is held up to the longest text; the bytes of a field that are not
+// part of its value (leading blanks, trailing spaces, NULs, the rest after a
+// closing quote) are passed over without being held.
+TEST(ConfigReader, AValueIsHeldUpToTheLongestText) {
+  const std::string longest(kMaxTextLength, 'x');
+  const std::string blanks(100'000, ' ');
+  const std::string tabs(100'000, '\t');
+  const std::string nuls(100'000, '\0');
+  struct LengthCase {
+    const char* name;
+    std::string bytes;
+    ConfigReader::Outcome outcome;
+    std::string value;
+  };
+  const LengthCase cases[] = {
+      {"quoted, longest", configRecord(longest), ConfigReader::Outcome::value, longest},
+      {"quoted, one more", configRecord(longest + "y"), ConfigReader::Outcome::tooLong, ""},
+      {"unquoted, longest", longest + "\r\n", ConfigReader::Outcome::value, longest},
+      {"unquoted, one more", longest + "y\r\n", ConfigReader::Outcome::tooLong, ""},
+      {"unquoted, longest then trailing spaces", longest + blanks + "\r\n",
+       ConfigReader::Outcome::value, longest},
+      {"unquoted, spaces inside past the longest", longest + " y", ConfigReader::Outcome::tooLong,
+       ""},
+      {"leading tabs and spaces", tabs + blanks + "v", ConfigReader::Outcome::value, "v"},
+      {"NULs", "a" + nuls + "b", ConfigReader::Outcome::value, "ab"},
+      {"tab then quote, one more", "\t\"" + longest + "y", ConfigReader::Outcome::tooLong, ""},
+      {"tab then quote, the rest passed over", "\t\"v\"" + std::string(100'000, 'r') + ",w",
+       ConfigReader::Outcome::value, "v"},
+  };
+  for (const LengthCase& c : cases) {
+    for (std::size_t pieceSize : {c.bytes.size() + 1, std::size_t{4096}}) {
+      PieceSource source(c.bytes, pieceSize);
+      ConfigReader reader(source);
+      std::string value;
+      EXPECT_EQ(reader.readValue(value), c.outcome) << c.name << ", pieces of " << pieceSize;
+      if (c.outcome == ConfigReader::Outcome::value) {
+        EXPECT_EQ(value, c.value) << c.name;
+        EXPECT_LE(value.capacity(), 2 * kMaxTextLength) << c.name;
+      }
+    }
+  }
 }
 
 TEST(ConfigReader, ReadsBackEveryValueTheRecordsCanHold) {

@@ -75,4 +75,8 @@ DosFailure dosFailureOf(int systemError, FileStep step) {
   return kOtherwise[column];
 }
 
+DosFailure dosFailureOfNonFile(FileStep step) {
+  return kOtherwise[static_cast<std::size_t>(step)];
+}
+
 }  // namespace archset

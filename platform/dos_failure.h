@@ -35,4 +35,9 @@ enum class FileStep : std::uint8_t {
 // Never DosFailure::none: an error nobody foresaw still fails the step.
 DosFailure dosFailureOf(int systemError, FileStep step);
 
+// The DOS failure for a name that is no file at all (a FIFO, a device, a
+// socket) in an open: it cannot be opened for that use, as an open fails for
+// a reason nobody foresaw. A directory is EISDIR.
+DosFailure dosFailureOfNonFile(FileStep step);
+
 }  // namespace archset

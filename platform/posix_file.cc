@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,17 +68,32 @@ class PosixFile final : public File {
 FileOpen PosixFileSystem::open(std::string_view name, FileOpenMode mode) {
   const bool writing = mode != FileOpenMode::read;
   const FileStep step = writing ? FileStep::openForWriting : FileStep::openForReading;
-  int flags = O_CLOEXEC | O_NOCTTY | (writing ? O_WRONLY : O_RDONLY);
+  // Not blocking: a FIFO opened to be read would wait for a writer.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (writing ? O_WRONLY : O_RDONLY);
   if (mode == FileOpenMode::writeOrCreate) flags |= O_CREAT;
 
   const std::string path(name);
   int fd = retryOnInterrupt([&] { return ::open(path.c_str(), flags, 0666); });
   if (fd < 0) {
-    FileStatus status = failed(errno, step);
-    status.missing = errno == ENOENT && mode != FileOpenMode::writeOrCreate;
+    int error = errno;
+    // A FIFO without a reader, opened to be written, and a socket: ENXIO.
+    struct stat entry;
+    if (error == ENXIO && ::stat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode)) {
+      return {nullptr, FileStatus{dosFailureOfNonFile(step)}};
+    }
+    FileStatus status = failed(error, step);
+    status.missing = error == ENOENT && mode != FileOpenMode::writeOrCreate;
     return {nullptr, status};
   }
   auto file = std::make_unique<PosixFile>(fd, writing);
+
+  // Only a regular file: a device or a FIFO could give bytes without end or
+  // none ever.
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0) return {nullptr, failed(errno, step)};
+  if (S_ISDIR(opened.st_mode)) return {nullptr, failed(EISDIR, step)};
+  if (!S_ISREG(opened.st_mode)) return {nullptr, FileStatus{dosFailureOfNonFile(step)}};
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
   // Not waiting: a file locked by another process is refused at once.
   int lock = (writing ? LOCK_EX : LOCK_SH) | LOCK_NB;

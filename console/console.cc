@@ -19,7 +19,9 @@ constexpr int kMinHeight = 3;
 TerminalSize screenSize(const Terminal* terminal) {
   TerminalSize size = terminal ? terminal->size() : TerminalSize{};
   if (size.width < 1 || size.height < 1) size = TerminalSize{};
-  size.height = std::max(size.height, kMinHeight);
+  // A terminal larger than the model is used as the largest the model holds.
+  size.width = std::min(size.width, Screen::kMaxWidth);
+  size.height = std::clamp(size.height, kMinHeight, Screen::kMaxHeight);
   return size;
 }
 

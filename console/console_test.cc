@@ -44,10 +44,21 @@ TEST(Console, StartTakesTheTerminalWithoutLosingTypedKeys) {
   EXPECT_EQ(console.screen().height(), 25);
 }
 
-TEST(Console, ModelTakesTheTerminalSize) {
-  ConsoleOn c(true, TerminalSize{132, 43});
-  EXPECT_EQ(c.console.screen().width(), 132);
-  EXPECT_EQ(c.console.screen().height(), 43);
+TEST(Console, ModelTakesTheTerminalSizeUpToItsLargest) {
+  struct Case {
+    TerminalSize reported, model;
+  } cases[] = {
+      {{132, 43}, {132, 43}},
+      {{80, 1}, {80, 3}},
+      {{65535, 65535}, {Screen::kMaxWidth, Screen::kMaxHeight}},
+      {{1001, 50}, {Screen::kMaxWidth, 50}},
+      {{100, 1001}, {100, Screen::kMaxHeight}},
+  };
+  for (const Case& c : cases) {
+    ConsoleOn on(true, c.reported);
+    EXPECT_EQ(on.console.screen().width(), c.model.width) << c.reported.width;
+    EXPECT_EQ(on.console.screen().height(), c.model.height) << c.reported.height;
+  }
 }
 
 // Every operation that changes what the terminal shows reaches it in one

@@ -40,7 +40,12 @@ class ScreenObserver {
 // takes a line end.
 class Screen {
  public:
-  // width >= 1 and height >= 2. Colours of the start: foreground 7 on 0.
+  // The largest screen the model holds.
+  static constexpr int kMaxWidth = 1000;
+  static constexpr int kMaxHeight = 1000;
+
+  // 1 <= width <= kMaxWidth and 2 <= height <= kMaxHeight. Colours of the
+  // start: foreground 7 on 0.
   Screen(int width, int height);
 
   int width() const { return width_; }

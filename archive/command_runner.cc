@@ -16,7 +16,10 @@ CommandRunner::CommandRunner(std::vector<std::string> environment, ProcessLaunch
       signals_(signals) {}
 
 void CommandRunner::runCommand(const ExternalCommand& command) {
-  std::string line = buildCommandLine(command);
+  runLine(buildCommandLine(command));
+}
+
+void CommandRunner::runLine(const std::string& line) {
   std::string interpreter = interpreterPath(environment_);
 
   // The break keys are ignored before the terminal can send them as signals.

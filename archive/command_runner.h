@@ -32,6 +32,9 @@ class CommandRunner {
   // start it.
   void runCommand(const ExternalCommand& command);
 
+  // The same for a line built already (buildCommandLine).
+  void runLine(const std::string& line);
+
  private:
   std::vector<std::string> environment_;
   ProcessLauncher& launcher_;

@@ -1,5 +1,6 @@
 #include "archive/run_step.h"
 
+#include "archive/command_line.h"
 #include "archive/command_runner.h"
 #include "config/config_file.h"
 #include "console/console.h"
@@ -22,8 +23,14 @@ void runStepsFromConfig(const std::vector<RunStep>& steps, ConfigFile& configFil
                         CommandRunner& runner, Console& console) {
   configFile.close();  // nothing is open at this point; a run opens only to read
   PathSet paths = configFile.readPathSet();
+  // Every line is built before the first is issued: a line that cannot be
+  // handed over stops the run before anything is deleted or made.
+  std::vector<std::string> lines;
+  lines.reserve(steps.size());
   for (const RunStep& step : steps)
-    runner.runCommand(commandFor(step, paths));
+    lines.push_back(buildCommandLine(commandFor(step, paths)));
+  for (const std::string& line : lines)
+    runner.runLine(line);
   console.clearScreen();
   finishRun(console);
 }

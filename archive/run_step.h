@@ -33,9 +33,10 @@ struct RunStep {
 ExternalCommand commandFor(const RunStep& step, const PathSet& paths);
 
 // A run of backup or restore: reads the PathSet from the configuration file
-// (a missing or short file ends the run before any command), issues every
-// step in order, each whatever became of the one before, then clears the
-// screen and ends the run with finishRun.
+// (a missing or short file ends the run before any command), builds the
+// command line of every step (a line that cannot be built ends the run, still
+// before any command), issues them in order, each whatever became of the one
+// before, then clears the screen and ends the run with finishRun.
 [[noreturn]] void runStepsFromConfig(const std::vector<RunStep>& steps, ConfigFile& configFile,
                                      CommandRunner& runner, Console& console);
 

@@ -167,24 +167,25 @@ TEST(Runs, AMissingOrShortConfigurationStopsBeforeAnyCommand) {
 }
 
 // A value that makes one step's line 125 characters long, or that the
-// quoted form cannot carry, stops the run at its first use; the steps
-// before it have run.
+// quoted form cannot carry, stops the run before its first command, so that
+// nothing is deleted or made by a run that cannot finish.
 struct StopCase {
   RunKind run;
   int slot;
   std::string value;
-  std::size_t stepsRun;
 };
 
-TEST(Runs, AStepThatCannotBeHandedOverStopsTheRunThere) {
+TEST(Runs, AStepThatCannotBeHandedOverStopsTheRunBeforeAnyCommand) {
   const StopCase cases[] = {
       // PKZIP.EXE -EX "A:\BBSMSG.ZIP" "...\*.*": 36 + 89 characters.
-      {RunKind::backup, 6, "C:\\" + std::string(86, 'M'), 1},
-      {RunKind::backup, 7, "A\"", 0},
-      {RunKind::backup, 3, "C:\\MISC\r\nDEL *.*", 4},
+      {RunKind::backup, 6, "C:\\" + std::string(86, 'M')},
+      {RunKind::backup, 7, "A\""},
+      {RunKind::backup, 3, "C:\\MISC\r\nDEL *.*"},
+      // Used by step 7 of 9 only.
+      {RunKind::backup, 5, "C:\\" + std::string(100, 'P')},
       // MD "...": 5 + 120 characters.
-      {RunKind::restore, 5, std::string(120, 'p'), 4},
-      {RunKind::restore, 1, "C:\\\"RG", 0},
+      {RunKind::restore, 5, std::string(120, 'p')},
+      {RunKind::restore, 1, "C:\\\"RG"},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(std::string(runName(c.run)) + " slot " + std::to_string(c.slot));
@@ -193,9 +194,7 @@ TEST(Runs, AStepThatCannotBeHandedOverStopsTheRunThere) {
     values[c.slot - 1] = c.value;
     writeConfig(values);
     EXPECT_EQ(r.run(c.run), ErrorCode::illegalFunctionCall);
-    std::vector<std::string> before = expectedLines(c.run);
-    before.resize(c.stepsRun);
-    EXPECT_EQ(r.launcher.lines(), before);
+    EXPECT_EQ(r.launcher.lines(), std::vector<std::string>{});
   }
 }
 

@@ -153,23 +153,25 @@ class Runs(unittest.TestCase):
             ])
             self.assertEqual(sorted(os.listdir(scratch)), ["logcmd", "rgarch.cfg", "starts.log"])
 
-    def test_a_step_that_cannot_be_handed_over_stops_the_run_there(self):
-        long_msgs = "C:\\" + "M" * 86  # step 2: 36 + 89 = 125 characters
+    def test_a_run_that_cannot_be_handed_over_whole_issues_nothing(self):
+        # Every line is built before the first command: a refused one stops
+        # the run before DEL or MD has touched anything.
+        long_msgs = "C:\\" + "M" * 86  # step 2: 36 + 89 characters
+        long_prot = "C:\\" + "P" * 86  # step 7 of 9: 126 characters
         cases = [
-            ("/B", VALUES[:5] + [long_msgs, "a"], "Illegal function call", BACKUP[:1]),
-            ("/U", VALUES[:4] + ["P" * 120] + VALUES[5:], "Illegal function call", RESTORE[:4]),
-            ("/B", VALUES[:6] + ['a" & del *.*'], "Illegal function call", []),
-            ("/U", VALUES[:2] + ['C:\\RG\\"MISC'] + VALUES[3:], "Illegal function call",
-             RESTORE[:2]),
-            ("/B", None, "File not found", []),
-            ("/U", VALUES[:6], "Input past end of file", []),
+            ("/B", VALUES[:5] + [long_msgs, "a"], "Illegal function call"),
+            ("/B", VALUES[:4] + [long_prot] + VALUES[5:], "Illegal function call"),
+            ("/U", VALUES[:4] + ["P" * 120] + VALUES[5:], "Illegal function call"),
+            ("/B", VALUES[:6] + ['a" & del *.*'], "Illegal function call"),
+            ("/U", VALUES[:2] + ['C:\\RG\\"MISC'] + VALUES[3:], "Illegal function call"),
+            ("/B", None, "File not found"),
+            ("/U", VALUES[:6], "Input past end of file"),
         ]
-        for option, values, message, issued in cases:
-            with self.subTest(option=option, message=message, issued=len(issued)), \
-                    harness.TempDir() as scratch:
+        for option, values, message in cases:
+            with self.subTest(option=option, values=values), harness.TempDir() as scratch:
                 run = LoggedRun(scratch, option, values)
                 self.assertEqual(run.result.returncode, 0)
-                self.assertEqual(run.lines(), issued)
+                self.assertEqual(run.lines(), [])
                 out = run.output_lines()
                 # The banner, an empty line, the report, a final line end.
                 self.assertEqual(out[0:2], [BANNER, ""])

@@ -23,11 +23,11 @@ void CommandRunner::runLine(const std::string& line) {
   std::string interpreter = interpreterPath(environment_);
 
   // The break keys are ignored before the terminal can send them as signals.
-  signals_.ignoreBreakWhileWaiting();
-  console_.handOver();
+  signals_.lend();
+  console_.lend();
   LaunchOutcome outcome = launcher_.run(interpreter, {"/C", line}, environment_);
   console_.takeBack();
-  signals_.endWaiting();
+  signals_.takeBack();
 
   switch (outcome) {
     case LaunchOutcome::ended:

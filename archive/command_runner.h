@@ -22,7 +22,7 @@ class CommandRunner {
   // Builds the command line (archive/command_line.h), chooses the
   // interpreter (archive/comspec.h) and starts it with the two arguments
   // "/C" and the line. While it runs the break keys are the command's and
-  // the terminal is in the mode of the start (Console::handOver); afterwards
+  // the terminal is in the mode of the start (Console::lend); afterwards
   // both come back, whether or not it started. Returns when it has ended,
   // however it ended; what it did is never examined.
   //

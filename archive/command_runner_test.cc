@@ -44,8 +44,8 @@ struct RunnerOn {
   CommandRunner runner;
 };
 
-const std::vector<std::string> kAroundTheStart{"ignoreBreak", "start", "run", "program",
-                                               "endWaiting"};
+const std::vector<std::string> kAroundTheStart{"signals lend", "terminal lend", "run",
+                                               "terminal take", "signals takeBack"};
 
 TEST(CommandRunner, HandsTheLineToTheInterpreterWithTheTerminalAndBreakKeysGivenOver) {
   RunnerOn r;
@@ -101,7 +101,7 @@ TEST(CommandRunner, WithoutATerminalRunsTheCommandAndWritesNothing) {
   Console console(nullptr, streams);
   CommandRunner runner(kEnvironment, launcher, console, signals);
   runner.runCommand(kCopy);
-  EXPECT_EQ(log.events(), (std::vector<std::string>{"ignoreBreak", "run", "endWaiting"}));
+  EXPECT_EQ(log.events(), (std::vector<std::string>{"signals lend", "run", "signals takeBack"}));
   EXPECT_EQ(streams.output, "");
 }
 

@@ -10,7 +10,7 @@ namespace archset {
 // alone, or a value directly followed by fixed text. A value never follows
 // fixed text, and no argument holds two values.
 struct CommandArgument {
-  std::optional<std::string> slotValue;  // a PathSet slot's value, as stored
+  std::optional<std::string> slotValue;  // a configured value, as stored
   std::string fixedText;                 // follows the value; may be empty
 };
 

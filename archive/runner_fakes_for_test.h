@@ -18,8 +18,8 @@ struct Launch {
   std::vector<std::string> environment;
 };
 
-// The events of a run, in order: "ignoreBreak", "endWaiting", "run", and
-// the terminal's "start" (mode of the start) and "program" mode changes.
+// The events of a run, in order: the signals' "signals lend" and "signals
+// takeBack", "run", and the terminal's "terminal lend" and "terminal take".
 class RunnerLog {
  public:
   explicit RunnerLog(FakeTerminal* terminal = nullptr) : terminal_(terminal) {}
@@ -38,7 +38,8 @@ class RunnerLog {
     if (!terminal_) return;
     for (; terminalCallsSeen_ < terminal_->calls.size(); ++terminalCallsSeen_) {
       const std::string& call = terminal_->calls[terminalCallsSeen_];
-      if (call == "start" || call == "program") events_.push_back(call);
+      if (call == "take" || call == "lend" || call == "release")
+        events_.push_back("terminal " + call);
     }
   }
 
@@ -78,10 +79,10 @@ class FakeSignals final : public Signals {
  public:
   explicit FakeSignals(RunnerLog& log) : log_(log) {}
 
-  void takeOver() override { log_.add("takeOver"); }
-  void ignoreBreakWhileWaiting() override { log_.add("ignoreBreak"); }
-  void endWaiting() override { log_.add("endWaiting"); }
-  void restoreStart() override { log_.add("restoreStart"); }
+  void take() override { log_.add("signals take"); }
+  void lend() override { log_.add("signals lend"); }
+  void takeBack() override { log_.add("signals takeBack"); }
+  void release() override { log_.add("signals release"); }
 
  private:
   RunnerLog& log_;

@@ -20,8 +20,9 @@ class CountingTerminal final : public archset::Terminal {
   }
   std::optional<unsigned char> readByte(int) override { return std::nullopt; }
   void discardInput() override {}
-  void enterProgramMode() override {}
-  void restoreStartMode() override {}
+  void take() override {}
+  void lend() override {}
+  void release() override {}
   archset::TerminalSize size() const override { return {80, 25}; }
 
   std::size_t bytes_ = 0;

@@ -5,7 +5,6 @@
 #include "config/config_file.h"
 #include "console/console.h"
 #include "console/field_entry.h"
-#include "driver/finish_run.h"
 
 namespace archset {
 namespace {
@@ -50,7 +49,7 @@ void ConfigEditor::runReviewMenu() {
 }
 
 void ConfigEditor::loop(int step) {
-  for (;;)
+  while (step != kQuit)
     step = step == kMenu ? reviewMenu() : enterPath(step);
 }
 
@@ -95,7 +94,7 @@ int ConfigEditor::reviewMenu() {
 
   if (answer == "Q" || answer == "q") {
     console_.clearScreen();
-    finishRun(console_);
+    return kQuit;
   }
   if (answer.size() == 1 && answer[0] >= '1' && answer[0] <= '7') {
     console_.clearScreen();

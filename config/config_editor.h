@@ -28,25 +28,29 @@ class ConfigEditor {
   ConfigEditor(Console& console, Keyboard& keyboard, ConfigFile& file);
 
   // /E: opens the file for writing before anything is shown, asks the seven
-  // slots in turn, storing each at once, then shows the menu. Never returns.
-  [[noreturn]] void runPathEntry();
+  // slots in turn, storing each at once, then shows the menu. Returns when
+  // the menu is quit, on a cleared screen.
+  void runPathEntry();
 
   // /D: the menu at once, with seven empty values. The file is not opened
   // before the first change, so quitting at once leaves it as it was.
-  [[noreturn]] void runReviewMenu();
+  // Returns when the menu is quit, on a cleared screen.
+  void runReviewMenu();
 
   PathEntryMode mode() const { return mode_; }
   const PathSet& paths() const { return paths_; }
 
  private:
-  // A step of the loop: the slot to ask (1 to 7), or kMenu.
+  // A step of the loop: the slot to ask (1 to 7), kMenu, or kQuit.
   static constexpr int kMenu = 0;
+  static constexpr int kQuit = -1;
 
-  [[noreturn]] void loop(int step);
+  // Runs the steps from step on until the menu is quit.
+  void loop(int step);
   // Asks one slot and stores it; returns the next step.
   int enterPath(int slot);
-  // Shows the menu and reads its answer; returns the next step, or ends the
-  // run for "Q" and "q".
+  // Shows the menu and reads its answer; returns the next step: kQuit for
+  // "Q" and "q", with the screen cleared.
   int reviewMenu();
 
   Console& console_;

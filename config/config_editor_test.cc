@@ -41,15 +41,20 @@ struct Session {
   ConfigFile file{openFiles};
   ConfigEditor editor{console, keyboard, file};
 
+  // How the run ended: code none when the menu was quit.
   RunEnd run(bool entryPass, std::string_view typed) {
     streams.type(typed);
+    RunEnd end;
     try {
-      if (entryPass) editor.runPathEntry();
-      editor.runReviewMenu();
-    } catch (const RunEnd& end) {
-      openFiles.closeAll();
-      return end;
+      if (entryPass)
+        editor.runPathEntry();
+      else
+        editor.runReviewMenu();
+    } catch (const RunEnd& early) {
+      end = early;
     }
+    openFiles.closeAll();
+    return end;
   }
 
   int menusShown() const {

@@ -38,8 +38,8 @@ class Console::Impl {
     input_.emplace(*terminal_);
     screen_.setObserver(&*renderer_);
     // No need to ask where the cursor is: the run clears the screen first.
-    terminal_->enterProgramMode();
-    renderer_->takeTerminal();
+    terminal_->take();
+    renderer_->take();
     flush();
   }
 
@@ -130,40 +130,24 @@ class Console::Impl {
   }
 
   // --- Around an external command and at the end ---
-  void handOver() {
+  void lend() {
     if (!renderer_) return;
-    renderer_->releaseForCommand();
+    renderer_->lend();
     flush();
-    terminal_->restoreStartMode();
+    terminal_->lend();
   }
 
-  void takeBack() {
-    if (!renderer_) return;
-    takeTerminal();
-  }
-
-  void handBack() {
-    if (!renderer_) return;
-    renderer_->releaseAtEnd();
-    flush();
-    terminal_->restoreStartMode();
-  }
-
-  const Screen& screen() const { return screen_; }
-  StdStreams& streams() const { return streams_; }
-  TerminalInput* terminalInput() { return input_ ? &*input_ : nullptr; }
-
- private:
   // Program mode, then the cursor position asked of the terminal (the
   // request must go out in program mode: in the mode of the start the reply
   // would be echoed and held back until a line end). A position on line H
   // takes a line end as if on line H-1. The region is set after the reply,
   // since setting it homes the cursor.
-  void takeTerminal() {
-    terminal_->enterProgramMode();
+  void takeBack() {
+    if (!renderer_) return;
+    terminal_->take();
     terminal_->write(kAskCursorPosition);
     auto position = input_->queryCursorPosition(kCursorReplyTimeoutMs);
-    renderer_->takeTerminal();
+    renderer_->take();
     if (position) {
       auto [line, column] = *position;
       screen_.moveCursor(line, column);
@@ -172,6 +156,18 @@ class Console::Impl {
     flush();
   }
 
+  void release() {
+    if (!renderer_) return;
+    renderer_->release();
+    flush();
+    terminal_->release();
+  }
+
+  const Screen& screen() const { return screen_; }
+  StdStreams& streams() const { return streams_; }
+  TerminalInput* terminalInput() { return input_ ? &*input_ : nullptr; }
+
+ private:
   // Plain bytes with CR LF line ends; the fit rule counts the columns
   // written since the last line end, with no wrapping.
   void printToStdout(std::string_view text, bool withLineEnd) {
@@ -260,14 +256,14 @@ bool Console::inputIsConsole() const {
 TerminalInput* Console::terminalInput() {
   return impl_->terminalInput();
 }
-void Console::handOver() {
-  impl_->handOver();
+void Console::lend() {
+  impl_->lend();
 }
 void Console::takeBack() {
   impl_->takeBack();
 }
-void Console::handBack() {
-  impl_->handBack();
+void Console::release() {
+  impl_->release();
 }
 
 }  // namespace archset

@@ -84,19 +84,20 @@ class Console {
   TerminalInput* terminalInput();
 
   // --- Around an external command and at the end -----------------------
-  // Gives the terminal to another program: the mode of the start, no scroll
-  // region, the underline cursor shown at the output position.
-  void handOver();
+  // For a while: gives the terminal to an external command: the mode of the
+  // start, no scroll region, the underline cursor shown at the output
+  // position.
+  void lend();
   // Takes it back after the program ended: the cursor position is asked of
   // the terminal (bytes typed meanwhile stay queued as keys; no answer in
   // about 200 ms keeps the model's position) and becomes the output
   // position, with a line end if it is on line H; program mode and the
   // hidden cursor come back.
   void takeBack();
-  // The normal and the error end: colours reset, no scroll region, the
+  // For good, at the normal and the error end: colours reset, no scroll region, the
   // cursor shown in the shape of the start where the last output left it,
   // the terminal's mode of the start. The screen keeps its contents.
-  void handBack();
+  void release();
 
  private:
   class Impl;

@@ -37,7 +37,7 @@ TEST(Console, StartTakesTheTerminalWithoutLosingTypedKeys) {
   Console console(&terminal, streams);
   // Program mode and the scroll region, in one write; no question asked of
   // the terminal, since the run clears the screen first.
-  EXPECT_EQ(terminal.calls, (std::vector<std::string>{"program", "write"}));
+  EXPECT_EQ(terminal.calls, (std::vector<std::string>{"take", "write"}));
   EXPECT_EQ(terminal.writes, (std::vector<std::string>{"\x1b[1;24r\x1b[?25l"}));
   EXPECT_EQ(drainKeys(*console.terminalInput()), "k");
   EXPECT_EQ(console.screen().width(), 80);
@@ -82,7 +82,7 @@ TEST(Console, OneTerminalWritePerOperation) {
       {"moveCursor shown", [](Console& k) { k.moveCursor(3, 3); }},
       {"echo shown", [](Console& k) { k.echo("ab"); }},
       {"setFunctionKeyLine off", [](Console& k) { k.setFunctionKeyLine(false); }},
-      {"handBack", [](Console& k) { k.handBack(); }},
+      {"release", [](Console& k) { k.release(); }},
   };
   for (const auto& [name, op] : ops) {
     if (std::string(name) == "lineEnd with scroll") {
@@ -175,19 +175,19 @@ TEST(Console, HandOverGivesStartModeAndUnderlineAtOutputPosition) {
   c.console.printLine("Deleting");
   c.console.print("ab");
   c.terminal.clearRecord();
-  c.console.handOver();
-  EXPECT_EQ(c.terminal.calls, (std::vector<std::string>{"write", "start"}));
+  c.console.lend();
+  EXPECT_EQ(c.terminal.calls, (std::vector<std::string>{"write", "lend"}));
   EXPECT_EQ(c.terminal.writes, std::vector<std::string>{"\x1b[r\x1b[4 q\x1b[?25h\x1b[2;3H"});
 }
 
 TEST(Console, TakeBackAsksInProgramModeAndKeepsTypedBytes) {
   ConsoleOn c;
-  c.console.handOver();
+  c.console.lend();
   c.terminal.clearRecord();
   c.terminal.type("dir\r");  // typed while the command ran
   c.terminal.cursorReply = "\x1b[12;7R";
   c.console.takeBack();
-  EXPECT_EQ(c.terminal.calls, (std::vector<std::string>{"program", "write", "write"}));
+  EXPECT_EQ(c.terminal.calls, (std::vector<std::string>{"take", "write", "write"}));
   EXPECT_EQ(c.terminal.writes, (std::vector<std::string>{"\x1b[6n", "\x1b[1;24r\x1b[?25l"}));
   EXPECT_EQ(c.console.screen().cursorLine(), 12);
   EXPECT_EQ(c.console.screen().cursorColumn(), 7);
@@ -203,7 +203,7 @@ TEST(Console, TakeBackOnLastLineScrollsTheTextArea) {
   c.console.clearScreen();
   c.console.moveCursor(24, 1);
   c.console.print("bottom");
-  c.console.handOver();
+  c.console.lend();
   c.terminal.clearRecord();
   c.terminal.cursorReply = "\x1b[25;1R";
   c.console.takeBack();
@@ -217,7 +217,7 @@ TEST(Console, TakeBackWithoutReplyKeepsTheModelPosition) {
   ConsoleOn c;
   c.console.clearScreen();
   c.console.print("abc");
-  c.console.handOver();
+  c.console.lend();
   c.terminal.type("\x1b[5");  // a key's bytes, not a reply
   c.console.takeBack();
   EXPECT_EQ(c.console.screen().cursorLine(), 1);
@@ -233,8 +233,8 @@ TEST(Console, HandBackResetsTheTerminalWhereOutputEnded) {
   c.console.print("  /B");
   c.console.setCursorShape(CursorShape::block);
   c.terminal.clearRecord();
-  c.console.handBack();
-  EXPECT_EQ(c.terminal.calls, (std::vector<std::string>{"write", "start"}));
+  c.console.release();
+  EXPECT_EQ(c.terminal.calls, (std::vector<std::string>{"write", "release"}));
   EXPECT_EQ(c.terminal.writes, std::vector<std::string>{"\x1b[r\x1b[2;5H\x1b[0m\x1b[0 q\x1b[?25h"});
   EXPECT_EQ(c.console.screen().lineText(1).substr(0, 11), "Extra Help:");
 }
@@ -248,9 +248,9 @@ TEST(Console, WithoutTerminalKeepsTheModelAndDrawsNothing) {
   console.echo("x");
   console.setCursorShape(CursorShape::underline);
   console.setFunctionKeyLine(true);
-  console.handOver();
+  console.lend();
   console.takeBack();
-  console.handBack();
+  console.release();
   EXPECT_TRUE(streams.output.empty());
   EXPECT_EQ(console.terminalInput(), nullptr);
   EXPECT_EQ(console.screen().width(), 80);

@@ -39,8 +39,9 @@ class FakeTerminal final : public Terminal {
     input.clear();
     calls.push_back("discard");
   }
-  void enterProgramMode() override { calls.push_back("program"); }
-  void restoreStartMode() override { calls.push_back("start"); }
+  void take() override { calls.push_back("take"); }
+  void lend() override { calls.push_back("lend"); }
+  void release() override { calls.push_back("release"); }
   TerminalSize size() const override { return size_; }
 
   // Everything written so far, in one string.
@@ -59,7 +60,7 @@ class FakeTerminal final : public Terminal {
   void type(std::string_view bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
 
   std::vector<std::string> writes;
-  // "write", "program", "start", "discard", in the order they were called.
+  // "write", "take", "lend", "release", "discard", in the order they were called.
   std::vector<std::string> calls;
   std::vector<int> timeouts;  // of every readByte call
   std::deque<unsigned char> input;

@@ -114,7 +114,7 @@ void TerminalRenderer::screenCleared() {
   cursor_ = Position{1, 1, false};
 }
 
-void TerminalRenderer::takeTerminal() {
+void TerminalRenderer::take() {
   forgetAll();
   out_ += kCsi;
   out_ += "1;";
@@ -136,7 +136,7 @@ void TerminalRenderer::placeCursor() {
   setColours({screen_.foreground(), screen_.background()});
 }
 
-void TerminalRenderer::releaseForCommand() {
+void TerminalRenderer::lend() {
   out_ += kResetScrollRegion;
   cursor_ = Position{1, 1, false};
   sendShape(CursorShape::underline);
@@ -146,7 +146,7 @@ void TerminalRenderer::releaseForCommand() {
   wanted_ = CursorShape::hidden;
 }
 
-void TerminalRenderer::releaseAtEnd() {
+void TerminalRenderer::release() {
   out_ += kResetScrollRegion;
   cursor_ = Position{1, 1, false};
   placeCursor();

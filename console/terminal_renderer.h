@@ -33,13 +33,13 @@ class TerminalRenderer final : public ScreenObserver {
   // The program's own use of the terminal: the scroll region of lines
   // 1..H-1 and the cursor hidden. Nothing else about the terminal is
   // assumed known afterwards.
-  void takeTerminal();
-  // For another program: no scroll region, the screen's cursor shown as an
+  void take();
+  // For a while (an external command): no scroll region, the screen's cursor shown as an
   // underline at the output position. Nothing is assumed known afterwards.
-  void releaseForCommand();
-  // At the end: no scroll region, colours reset, the cursor shown in the
+  void lend();
+  // For good (the end): no scroll region, colours reset, the cursor shown in the
   // terminal's own shape at the output position.
-  void releaseAtEnd();
+  void release();
 
   // The cursor as the terminal should show it from the end of the current
   // operation on.

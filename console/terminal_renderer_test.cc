@@ -13,7 +13,7 @@ class Renderer : public testing::Test {
  protected:
   Renderer() {
     screen.setObserver(&renderer);
-    renderer.takeTerminal();
+    renderer.take();
     EXPECT_EQ(renderer.takeOutput(), "\x1b[1;3r\x1b[?25l");
   }
 
@@ -83,7 +83,7 @@ TEST_F(Renderer, FunctionKeyLineGoesToLineHAndCursorReturns) {
   Screen wide(16, 3);
   TerminalRenderer r(wide);
   wide.setObserver(&r);
-  r.takeTerminal();
+  r.take();
   wide.clear();
   wide.print("ab");
   r.setCursorShape(CursorShape::underline);
@@ -126,7 +126,7 @@ TEST_F(Renderer, ReleaseForCommandShowsUnderlineAtOutputPosition) {
   screen.clear();
   screen.print("abc");
   renderer.takeOutput();
-  renderer.releaseForCommand();
+  renderer.lend();
   EXPECT_EQ(renderer.takeOutput(), "\x1b[r\x1b[4 q\x1b[?25h\x1b[1;4H");
 }
 
@@ -134,7 +134,7 @@ TEST_F(Renderer, ReleaseAtEndResetsEverything) {
   screen.clear();
   screen.printLine("abc");
   renderer.takeOutput();
-  renderer.releaseAtEnd();
+  renderer.release();
   EXPECT_EQ(renderer.takeOutput(), "\x1b[r\r\n\x1b[0m\x1b[0 q\x1b[?25h");
 }
 

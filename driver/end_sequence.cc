@@ -35,13 +35,13 @@ void endSequence(ErrorCode code, EndServices& services) {
   // The short-form class hands nothing back on the system this was made for;
   // here the terminal would stay in the program's mode, so it is handed back
   // after every end.
-  services.console.handBack();
-  services.signals.restoreStart();
+  services.console.release();
+  services.signals.release();
 }
 
 }  // namespace
 
-int completeRun(RunEnd end, EndServices& services) {
+int endRun(RunEnd end, EndServices& services) {
   for (;;) {
     try {
       if (end.code == ErrorCode::breakKey) {

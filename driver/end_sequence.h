@@ -23,6 +23,6 @@ struct EndServices {
 // handed back, the signal handling of the start put back. A failure while
 // the files are closed is reported in its turn, and the sequence runs again
 // for the files still open. Returns the exit code, which is always 0.
-int completeRun(RunEnd end, EndServices& services);
+int endRun(RunEnd end, EndServices& services);
 
 }  // namespace archset

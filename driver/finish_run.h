@@ -5,8 +5,9 @@ namespace archset {
 class Console;
 
 // The closing sequence of the backup run, the restore run and the review
-// menu's quit: foreground colour 7, then the normal end. Callers clear the
-// screen just before, so the run ends on a blank screen.
-[[noreturn]] void finishRun(Console& console);
+// menu's quit: foreground colour 7. The jobs clear the screen just before
+// they return, so the run ends on a blank screen; the driver then ends the
+// run normally.
+void finishRun(Console& console);
 
 }  // namespace archset

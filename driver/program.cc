@@ -3,17 +3,17 @@
 #include <memory>
 #include <new>
 
-#include "archive/backup_run.h"
 #include "archive/command_runner.h"
-#include "archive/restore_run.h"
 #include "config/config_editor.h"
 #include "config/config_file.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "driver/banner.h"
 #include "driver/end_sequence.h"
-#include "lifecycle/open_files.h"
+#include "driver/finish_run.h"
+#include "driver/jobs.h"
 #include "driver/option.h"
+#include "lifecycle/open_files.h"
 #include "lifecycle/run_end.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -31,25 +31,31 @@ struct Run {
   ConfigEditor& editor;
 };
 
-// Runs the job of the option; never returns.
-[[noreturn]] void runJob(Job job, Run& run) {
+// Runs the job of the option; returns when it is done.
+void runJob(Job job, Run& run) {
   switch (job) {
     case Job::backup:
     case Job::restore: {
       CommandRunner runner(run.platform.environment, run.platform.launcher, run.console,
                            run.platform.signals);
-      if (job == Job::backup) runBackup(run.configFile, runner, run.console);
-      runRestore(run.configFile, runner, run.console);
+      if (job == Job::backup)
+        runBackupJob(run.configFile, runner, run.console);
+      else
+        runRestoreJob(run.configFile, runner, run.console);
+      return;
     }
     case Job::pathEntry:
       run.editor.runPathEntry();
+      finishRun(run.console);
+      return;
     case Job::reviewMenu:
       run.editor.runReviewMenu();
+      finishRun(run.console);
+      return;
     case Job::help:
-      break;
+      printHelp(run.console);  // it stays on the screen
+      return;
   }
-  printHelp(run.console);
-  endProgram();
 }
 
 }  // namespace
@@ -57,8 +63,8 @@ struct Run {
 int runProgram(Platform& platform, std::string_view tail) {
   // Break and fault handling first, then the terminal in the program's mode:
   // from here on every end puts both back.
-  platform.signals.takeOver();
-  if (platform.terminal) platform.terminal->enterProgramMode();
+  platform.signals.take();
+  if (platform.terminal) platform.terminal->take();
 
   OpenFiles openFiles;
   Console console(platform.terminal, platform.streams);
@@ -68,6 +74,7 @@ int runProgram(Platform& platform, std::string_view tail) {
   ConfigEditor editor(console, *keyboard, configFile);  // path entry mode: full
   Run run{platform, console, *keyboard, configFile, editor};
 
+  RunEnd end;  // the normal end, unless a failure or the break ends the run early
   try {
     try {
       console.clearScreen();
@@ -76,9 +83,10 @@ int runProgram(Platform& platform, std::string_view tail) {
     } catch (const std::bad_alloc&) {
       failRun(ErrorCode::outOfStringSpace);
     }
-  } catch (const RunEnd& end) {
-    return completeRun(end, endServices);
+  } catch (const RunEnd& early) {
+    end = early;
   }
+  return endRun(end, endServices);
 }
 
 }  // namespace archset

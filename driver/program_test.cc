@@ -19,10 +19,10 @@ namespace {
 
 class FakeSignals final : public Signals {
  public:
-  void takeOver() override { calls.push_back("takeOver"); }
-  void ignoreBreakWhileWaiting() override { calls.push_back("ignoreBreak"); }
-  void endWaiting() override { calls.push_back("endWaiting"); }
-  void restoreStart() override { calls.push_back("restoreStart"); }
+  void take() override { calls.push_back("take"); }
+  void lend() override { calls.push_back("lend"); }
+  void takeBack() override { calls.push_back("takeBack"); }
+  void release() override { calls.push_back("release"); }
   std::vector<std::string> calls;
 };
 
@@ -51,7 +51,7 @@ TEST(RunProgram, HelpOnARedirectedOutputIsPlainBytes) {
   Platform platform{streams, nullptr, signals, launcher, {}};
   EXPECT_EQ(runProgram(platform, "/H"), 0);
   EXPECT_EQ(streams.output, kBannerAndHelp);
-  EXPECT_EQ(signals.calls, (std::vector<std::string>{"takeOver", "restoreStart"}));
+  EXPECT_EQ(signals.calls, (std::vector<std::string>{"take", "release"}));
 }
 
 TEST(RunProgram, TheTerminalIsInTheProgramsModeOnlyBetweenStartAndEnd) {
@@ -62,8 +62,8 @@ TEST(RunProgram, TheTerminalIsInTheProgramsModeOnlyBetweenStartAndEnd) {
   Platform platform{streams, &terminal, signals, launcher, {}};
   EXPECT_EQ(runProgram(platform, ""), 0);
   ASSERT_FALSE(terminal.calls.empty());
-  EXPECT_EQ(terminal.calls.front(), "program");
-  EXPECT_EQ(terminal.calls.back(), "start");
+  EXPECT_EQ(terminal.calls.front(), "take");
+  EXPECT_EQ(terminal.calls.back(), "release");
   // The help stays on the screen: nothing clears it at the end.
   std::string output = terminal.output();
   std::size_t help = output.find("Don't ask for paths before.");
@@ -105,11 +105,11 @@ struct EndFixture {
     Console console(streams.outputConsole ? &terminal : nullptr, streams);
     std::unique_ptr<Keyboard> keyboard = openKeyboard(console, streams);
     EndServices services{console, *keyboard, files, signals};
-    return completeRun(how, services);
+    return endRun(how, services);
   }
 };
 
-TEST(CompleteRun, AFailingCloseTurnsTheNormalEndIntoTheErrorEnd) {
+TEST(EndRun, AFailingCloseTurnsTheNormalEndIntoTheErrorEnd) {
   EndFixture fixture(false);
   FakeFile first(fixture.files, fixture.log, "first", true);
   FakeFile second(fixture.files, fixture.log, "second", false);
@@ -119,10 +119,10 @@ TEST(CompleteRun, AFailingCloseTurnsTheNormalEndIntoTheErrorEnd) {
   EXPECT_NE(fixture.streams.output.find("\r\nDisk full in module ARCHSET  at address "),
             std::string::npos)
       << fixture.streams.output;
-  EXPECT_EQ(fixture.signals.calls, (std::vector<std::string>{"restoreStart"}));
+  EXPECT_EQ(fixture.signals.calls, (std::vector<std::string>{"release"}));
 }
 
-TEST(CompleteRun, TheReportThenTheKeyWaitOnTheConsole) {
+TEST(EndRun, TheReportThenTheKeyWaitOnTheConsole) {
   EndFixture fixture(true);
   fixture.terminal.type("q");  // typed before the prompt: discarded, never the answer
   RunEnd failure{ErrorCode::fileNotFound, {0x1234, 0x0042}};
@@ -133,16 +133,16 @@ TEST(CompleteRun, TheReportThenTheKeyWaitOnTheConsole) {
   // The keys typed before the wait are thrown away before it reads one.
   auto discard = std::find(fixture.terminal.calls.begin(), fixture.terminal.calls.end(), "discard");
   EXPECT_NE(discard, fixture.terminal.calls.end());
-  EXPECT_EQ(fixture.terminal.calls.back(), "start");
+  EXPECT_EQ(fixture.terminal.calls.back(), "release");
 }
 
-TEST(CompleteRun, TheBreakIsWrittenAtTheCursorWithoutLineEnd) {
+TEST(EndRun, TheBreakIsWrittenAtTheCursorWithoutLineEnd) {
   EndFixture fixture(false);
   EXPECT_EQ(fixture.end(RunEnd{ErrorCode::breakKey, {}}), 0);
   EXPECT_EQ(fixture.streams.output, "*Break*");
 }
 
-TEST(CompleteRun, TheShortFormHasNoLocationAndNoKeyWait) {
+TEST(EndRun, TheShortFormHasNoLocationAndNoKeyWait) {
   EndFixture fixture(true);
   EXPECT_EQ(fixture.end(RunEnd{ErrorCode::startOutOfMemory, {1, 2}}), 0);
   EXPECT_EQ(fixture.streams.output, "\r\nOut of memory\r\n");

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   } else if (scenario == "takeback") {
     console.setColor(11);
     console.printLine("before");
-    console.handOver();
+    console.lend();
     streams.writeOutput("command output\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     console.takeBack();
@@ -56,11 +56,11 @@ int main(int argc, char** argv) {
     console.setFunctionKeyLine(true);
     console.moveCursor(24, 1);
     console.print("last");
-    console.handOver();
+    console.lend();
     streams.writeOutput("\r\none\r\ntwo\r\n");
     console.takeBack();
     console.print("after");
   }
-  console.handBack();
+  console.release();
   return 0;
 }

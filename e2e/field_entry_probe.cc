@@ -27,19 +27,20 @@ int main(int argc, char** argv) {
   PosixStdStreams streams;
   std::unique_ptr<Terminal> terminal = openConsoleTerminal(streams);
   PosixSignals signals(moduleName());
-  signals.takeOver();
-  if (terminal) terminal->enterProgramMode();
+  signals.take();
+  if (terminal) terminal->take();
 
   OpenFiles openFiles;
   Console console(terminal.get(), streams);
   std::unique_ptr<Keyboard> keyboard = openKeyboard(console, streams);
   EndServices endServices{console, *keyboard, openFiles, signals};
+  RunEnd end;
   try {
     console.clearScreen();
     console.setColor(15);
     for (;;) {
       std::string value = readField(console, *keyboard, prompt);
-      if (value == "quit") endProgram();
+      if (value == "quit") break;
       std::string hex = value.empty() ? "-" : "";
       for (unsigned char byte : value) {
         char digits[3];
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
       }
       console.printLine("VALUE " + hex);
     }
-  } catch (const RunEnd& end) {
-    return completeRun(end, endServices);
+  } catch (const RunEnd& early) {
+    end = early;
   }
+  return endRun(end, endServices);
 }

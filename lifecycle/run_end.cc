@@ -36,8 +36,4 @@ void breakRun() {
   throw RunEnd{ErrorCode::breakKey, {}};
 }
 
-void endProgram() {
-  throw RunEnd{ErrorCode::none, {}};
-}
-
 }  // namespace archset

@@ -25,11 +25,12 @@ struct ReportLocation {
 // into file and line.
 std::uint16_t fileId(std::string_view path);
 
-// How a run ends. failRun, breakRun and endProgram never return: they throw
-// a RunEnd, which unwinds to the driver's entry point, the one place that
-// catches it; there the report is written and the end sequence runs. No
-// other code catches a RunEnd (it derives from no standard exception, so a
-// catch of std::exception does not take it either).
+// How a run ends. A job that is done returns, and the driver ends the run
+// normally. A failure or the break ends it early from wherever it happens:
+// failRun and breakRun throw a RunEnd, which unwinds to the driver's entry
+// point, the one place that catches it; there the report is written and the
+// end sequence runs. No other code catches a RunEnd (it derives from no
+// standard exception, so a catch of std::exception does not take it either).
 struct RunEnd {
   ErrorCode code = ErrorCode::none;  // none: the normal end
   ReportLocation location;
@@ -41,8 +42,5 @@ struct RunEnd {
 
 // Ends the run with "*Break*" (Ctrl-C in a keyboard entry).
 [[noreturn]] void breakRun();
-
-// The normal end of a run: files closed, console handed back, exit code 0.
-[[noreturn]] void endProgram();
 
 }  // namespace archset

@@ -113,7 +113,7 @@ PosixSignals::PosixSignals(std::string_view module) {
   }
 }
 
-void PosixSignals::takeOver() {
+void PosixSignals::take() {
   for (int sig = 1; sig < NSIG; ++sig) {
     startState.ignored[sig] = sigaction(sig, nullptr, &startState.actions[sig]) == 0 &&
                               !(startState.actions[sig].sa_flags & SA_SIGINFO) &&
@@ -123,18 +123,18 @@ void PosixSignals::takeOver() {
   installProgramHandlers();
 }
 
-void PosixSignals::ignoreBreakWhileWaiting() {
+void PosixSignals::lend() {
   for (int sig : kBreakSignals)
     install(sig, SIG_IGN);
 }
 
-void PosixSignals::endWaiting() {
+void PosixSignals::takeBack() {
   for (int sig : kBreakSignals) {
     if (!startState.ignored[sig]) install(sig, onEndingSignal);
   }
 }
 
-void PosixSignals::restoreStart() {
+void PosixSignals::release() {
   if (!startState.noted) return;
   sigaction(SIGFPE, &startState.actions[SIGFPE], nullptr);
   for (int sig : kEndingSignals)

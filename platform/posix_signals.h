@@ -23,14 +23,14 @@ class PosixSignals final : public Signals {
   // module: the eight-character module name for the SIGFPE report.
   explicit PosixSignals(std::string_view module);
 
-  void takeOver() override;
-  void ignoreBreakWhileWaiting() override;
-  void endWaiting() override;
-  void restoreStart() override;
+  void take() override;
+  void lend() override;
+  void takeBack() override;
+  void release() override;
 };
 
-// Whether sig was ignored (SIG_IGN) when takeOver() noted the start; false
-// before takeOver() and for signals it did not note. The command runner
+// Whether sig was ignored (SIG_IGN) when take() noted the start; false
+// before take() and for signals it did not note. The command runner
 // starts children with every other signal at its default disposition.
 bool signalIgnoredAtStart(int sig);
 

@@ -48,7 +48,7 @@ ChildEnd inChild(const std::function<void()>& body) {
 TEST(PosixSignals, ADivideFaultEndsWithItsReportAndExitCodeZero) {
   ChildEnd end = inChild([] {
     PosixSignals signals("TESTMOD");
-    signals.takeOver();
+    signals.take();
     ::raise(SIGFPE);
   });
   ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
@@ -65,7 +65,7 @@ TEST(PosixSignals, EndingSignalsEndTheProcessAsTheSignalDoes) {
   for (int sig : {SIGTERM, SIGHUP}) {
     ChildEnd end = inChild([sig] {
       PosixSignals signals("TESTMOD");
-      signals.takeOver();
+      signals.take();
       ::raise(sig);
     });
     ASSERT_TRUE(WIFSIGNALED(end.status)) << sig;
@@ -76,11 +76,11 @@ TEST(PosixSignals, EndingSignalsEndTheProcessAsTheSignalDoes) {
 TEST(PosixSignals, TheBreakIsIgnoredOnlyWhileACommandRuns) {
   ChildEnd end = inChild([] {
     PosixSignals signals("TESTMOD");
-    signals.takeOver();
-    signals.ignoreBreakWhileWaiting();
+    signals.take();
+    signals.lend();
     ::raise(SIGINT);
     ::raise(SIGQUIT);
-    signals.endWaiting();
+    signals.takeBack();
     ::write(STDOUT_FILENO, "survived", 8);
     ::raise(SIGINT);
   });
@@ -93,12 +93,12 @@ TEST(PosixSignals, ASignalIgnoredAtStartStaysIgnored) {
   ChildEnd end = inChild([] {
     ::signal(SIGHUP, SIG_IGN);
     PosixSignals signals("TESTMOD");
-    signals.takeOver();
+    signals.take();
     if (signalIgnoredAtStart(SIGHUP) && !signalIgnoredAtStart(SIGTERM)) {
       ::write(STDOUT_FILENO, "noted", 5);
     }
     ::raise(SIGHUP);
-    signals.endWaiting();
+    signals.takeBack();
     ::raise(SIGHUP);
     ::_exit(0);
   });
@@ -112,8 +112,8 @@ TEST(PosixSignals, RestoreStartPutsTheStartDispositionsBack) {
     ::signal(SIGTERM, SIG_IGN);
     ::signal(SIGFPE, SIG_IGN);
     PosixSignals signals("TESTMOD");
-    signals.takeOver();
-    signals.restoreStart();
+    signals.take();
+    signals.release();
     struct sigaction term {
     }, fpe{};
     ::sigaction(SIGTERM, nullptr, &term);

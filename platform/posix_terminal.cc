@@ -139,7 +139,7 @@ void PosixTerminal::discardInput() {
   ::tcflush(inputFd_, TCIFLUSH);
 }
 
-void PosixTerminal::enterProgramMode() {
+void PosixTerminal::take() {
   if (!saved.startKnown || !mayChangeSettings(inputFd_)) return;
   termios mode = programModeFrom(saved.start);
   // Marked first: a signal between the two must put the start back.
@@ -149,7 +149,11 @@ void PosixTerminal::enterProgramMode() {
   }
 }
 
-void PosixTerminal::restoreStartMode() {
+void PosixTerminal::lend() {
+  putStartBack();
+}
+
+void PosixTerminal::release() {
   putStartBack();
 }
 

@@ -36,8 +36,9 @@ class PosixTerminal final : public Terminal {
   // at once, whatever the timeout.
   std::optional<unsigned char> readByte(int timeoutMs) override;
   void discardInput() override;
-  void enterProgramMode() override;
-  void restoreStartMode() override;
+  void take() override;
+  void lend() override;
+  void release() override;
   TerminalSize size() const override { return size_; }
 
  private:

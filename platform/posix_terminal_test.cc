@@ -90,23 +90,27 @@ TEST_F(OnPseudoTerminal, ReadsTheSizeAtStart) {
 TEST_F(OnPseudoTerminal, ProgramModeAndBackKeepingTypedAhead) {
   PosixTerminal terminal(slave_, slave_, -1);
   type("ab");
-  terminal.enterProgramMode();
+  terminal.take();
   termios mode = current();
   EXPECT_EQ(mode.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_EQ(mode.c_oflag & OPOST, 0u);
   // Typed before the switch, not lost to it.
   EXPECT_EQ(terminal.readByte(1000), 'a');
   EXPECT_EQ(terminal.readByte(1000), 'b');
-  terminal.restoreStartMode();
-  termios back = current();
-  EXPECT_EQ(back.c_lflag, start_.c_lflag);
-  EXPECT_EQ(back.c_iflag, start_.c_iflag);
-  EXPECT_EQ(back.c_oflag, start_.c_oflag);
+  // Lent for a command and released at the end: the mode of the start both times.
+  for (void (PosixTerminal::*handOver)() : {&PosixTerminal::lend, &PosixTerminal::release}) {
+    terminal.take();
+    (terminal.*handOver)();
+    termios back = current();
+    EXPECT_EQ(back.c_lflag, start_.c_lflag);
+    EXPECT_EQ(back.c_iflag, start_.c_iflag);
+    EXPECT_EQ(back.c_oflag, start_.c_oflag);
+  }
 }
 
 TEST_F(OnPseudoTerminal, ReadWaitsAtMostTheTimeout) {
   PosixTerminal terminal(slave_, slave_, -1);
-  terminal.enterProgramMode();
+  terminal.take();
   EXPECT_EQ(terminal.readByte(0), std::nullopt);
   EXPECT_EQ(terminal.readByte(20), std::nullopt);
   type("\x03");  // Ctrl-C arrives as a byte, not as a signal
@@ -115,7 +119,7 @@ TEST_F(OnPseudoTerminal, ReadWaitsAtMostTheTimeout) {
 
 TEST_F(OnPseudoTerminal, DiscardDropsTypedBytes) {
   PosixTerminal terminal(slave_, slave_, -1);
-  terminal.enterProgramMode();
+  terminal.take();
   type("xyz");
   ASSERT_TRUE(terminal.readByte(1000).has_value());  // the bytes have arrived
   terminal.discardInput();
@@ -124,7 +128,7 @@ TEST_F(OnPseudoTerminal, DiscardDropsTypedBytes) {
 
 TEST_F(OnPseudoTerminal, WritesBytesUnchanged) {
   PosixTerminal terminal(slave_, slave_, -1);
-  terminal.enterProgramMode();
+  terminal.take();
   terminal.write("a\nb\x1b[1;1H\xE2\x98\xBA");
   EXPECT_EQ(written(), "a\nb\x1b[1;1H\xE2\x98\xBA");  // no CR added to the LF
 }
@@ -133,7 +137,7 @@ TEST_F(OnPseudoTerminal, SignalRestoreResetsOnlyInProgramMode) {
   PosixTerminal terminal(slave_, slave_, -1);
   restoreTerminalFromSignal();
   EXPECT_EQ(written(), "");
-  terminal.enterProgramMode();
+  terminal.take();
   restoreTerminalFromSignal();
   EXPECT_EQ(written(), "\x1b[0m\x1b[r\x1b[?25h\x1b[0 q");
   EXPECT_EQ(current().c_lflag, start_.c_lflag);
@@ -142,7 +146,7 @@ TEST_F(OnPseudoTerminal, SignalRestoreResetsOnlyInProgramMode) {
 TEST_F(OnPseudoTerminal, GoingAwayPutsTheStartBack) {
   {
     PosixTerminal terminal(slave_, slave_, -1);
-    terminal.enterProgramMode();
+    terminal.take();
   }
   EXPECT_EQ(current().c_lflag, start_.c_lflag);
 }

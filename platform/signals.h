@@ -2,8 +2,9 @@
 
 namespace archset {
 
-// The program's handling of signals, taken over at start and put back at
-// every end and around every external command.
+// The program's handling of signals. Every layer hands over what it holds
+// of the host in the same words: take() at the start, lend() for a while (an
+// external command) and takeBack() after it, release() for good at the end.
 class Signals {
  public:
   virtual ~Signals() = default;
@@ -12,16 +13,16 @@ class Signals {
   // installs the program's handlers: SIGFPE (divide fault, overflow) ends
   // the run with its report; SIGTERM, SIGHUP and the crash signals restore
   // the terminal and end the process (128 + signal).
-  virtual void takeOver() = 0;
+  virtual void take() = 0;
 
-  // While an external command runs: SIGINT and SIGQUIT are ignored by the
-  // program (the command gets them), the other handlers stay.
-  virtual void ignoreBreakWhileWaiting() = 0;
+  // For a while (an external command runs): SIGINT and SIGQUIT are ignored
+  // by the program (the command gets them), the other handlers stay.
+  virtual void lend() = 0;
   // After the command: the program's own handling again.
-  virtual void endWaiting() = 0;
+  virtual void takeBack() = 0;
 
-  // Puts back the dispositions of the start, for good.
-  virtual void restoreStart() = 0;
+  // For good (the end of the run): puts back the dispositions of the start.
+  virtual void release() = 0;
 };
 
 }  // namespace archset

@@ -28,13 +28,18 @@ class Terminal {
   // Drops the bytes typed and not yet read (the system's queue).
   virtual void discardInput() = 0;
 
-  // The program's mode: no echo, no line editing, no signals from keys, no
-  // flow control, no output processing. Entered without discarding keys
-  // typed ahead.
-  virtual void enterProgramMode() = 0;
+  // The program takes the terminal: its mode is no echo, no line editing,
+  // no signals from keys, no flow control, no output processing. Taken
+  // without discarding keys typed ahead; taken again after lend().
+  virtual void take() = 0;
 
-  // The mode the terminal had when the program started.
-  virtual void restoreStartMode() = 0;
+  // For a while (an external command): the mode the terminal had when the
+  // program started, until the next take().
+  virtual void lend() = 0;
+
+  // For good (the end of the run): the mode the terminal had when the
+  // program started.
+  virtual void release() = 0;
 
   // The size at start; 80x25 when it could not be read.
   virtual TerminalSize size() const = 0;

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/backup_run.h"
+#include "driver/jobs.h"
+
 #include "archive/command_runner.h"
-#include "archive/restore_run.h"
 #include "archive/runner_fakes_for_test.h"
 #include "config/config_file.h"
 #include "console/console.h"
@@ -52,17 +52,16 @@ struct RunIn {
         runner({"COMSPEC=/bin/doscmd"}, launcher, console, signals),
         configFile(openFiles) {}
 
-  // The code the run ended with (none: its normal end).
+  // The code the run ended with (none: the job returned, its normal end).
   ErrorCode run(RunKind which) {
     try {
       if (which == RunKind::backup)
-        runBackup(configFile, runner, console);
+        runBackupJob(configFile, runner, console);
       else
-        runRestore(configFile, runner, console);
+        runRestoreJob(configFile, runner, console);
     } catch (const RunEnd& end) {
       return end.code;
     }
-    ADD_FAILURE() << "the run returned";
     return ErrorCode::none;
   }
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "archive/command_line.h"
+#include "archive/command_line_builder.h"
 #include "archive/comspec.h"
 #include "lifecycle/run_end.h"
 

@@ -19,7 +19,7 @@ class CommandRunner {
   CommandRunner(std::vector<std::string> environment, ProcessLauncher& launcher, Console& console,
                 Signals& signals);
 
-  // Builds the command line (archive/command_line.h), chooses the
+  // Builds the command line (archive/command_line_builder.h), chooses the
   // interpreter (archive/comspec.h) and starts it with the two arguments
   // "/C" and the line. While it runs the break keys are the command's and
   // the terminal is in the mode of the start (Console::lend); afterwards

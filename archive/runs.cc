@@ -1,6 +1,6 @@
 #include "archive/runs.h"
 
-#include "archive/command_line.h"
+#include "archive/command_line_builder.h"
 #include "archive/command_runner.h"
 #include "console/console.h"
 

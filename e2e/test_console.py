@@ -14,7 +14,7 @@ import harness
 
 class Screen(unittest.TestCase):
     def test_text_area_scrolls_under_the_function_key_line(self):
-        probe = harness.binary("console_probe")
+        probe = harness.binary("screen_probe")
         term = harness.Terminal([probe, "scroll"])
         self.assertEqual(term.wait_exit(), 0)
         for line in range(1, 24):
@@ -32,7 +32,7 @@ class Screen(unittest.TestCase):
 
 class HandOver(unittest.TestCase):
     def test_taken_back_at_the_cursor_keeping_typed_keys(self):
-        probe = harness.binary("console_probe")
+        probe = harness.binary("screen_probe")
         term = harness.Terminal([probe, "takeback"])
         term.wait_for_text("command output")
         term.send("xy")
@@ -48,7 +48,7 @@ class HandOver(unittest.TestCase):
 
     def test_taken_back_on_the_last_line_scrolls_the_text_area(self):
         # pyte keeps its margins on a bare CSI r, so this one runs in tmux.
-        probe = harness.binary("console_probe")
+        probe = harness.binary("screen_probe")
         if not shutil.which("tmux"):
             self.skipTest("tmux is not installed")
         socket = f"archset-console-{os.getpid()}"

@@ -1,4 +1,4 @@
-#include "archive/command_line.h"
+#include "archive/command_line_builder.h"
 
 #include "archive/upper_ascii.h"
 #include "lifecycle/run_end.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/command_line.h"
+#include "archive/command_line_builder.h"
 #include "archive/runs.h"
 #include "archive/upper_ascii.h"
 #include "doscmd/command_line.h"

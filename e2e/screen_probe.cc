@@ -1,5 +1,5 @@
 // Drives the console on the real terminal for the end-to-end tests of the
-// screen: console_probe scroll | takeback | bottom.
+// screen: screen_probe scroll | takeback | bottom.
 //
 // scroll: thirty coloured lines under the function-key line, then glyphs.
 // takeback: a line, the terminal handed over while "a command" writes a line

@@ -5,7 +5,7 @@
 
 #include "config/config_name.h"
 #include "config/config_reader.h"
-#include "config/file_error_code.h"
+#include "lifecycle/file_failure.h"
 #include "lifecycle/run_end.h"
 
 namespace archset {
@@ -26,7 +26,7 @@ class ConfigFile::FileBytes final : public ByteSource {
 
   std::string_view next() override {
     FileRead got = owner_.file_->read(buffer_.data(), buffer_.size());
-    if (!got.status.ok()) owner_.releaseAndFail(errorCodeOf(got.status.failure), where_);
+    if (!got.status.ok()) owner_.releaseAndFail(errorCodeOf(got.status), where_);
     return {buffer_.data(), got.count};
   }
 
@@ -54,7 +54,7 @@ void ConfigFile::open(bool writing, std::source_location where) {
       opened = fileSystem_.open(kConfigFileName, FileOpenMode::writeOrCreate);
     }
   }
-  if (!opened.file) failRun(errorCodeOf(opened.status.failure), where);
+  if (!opened.file) failRun(errorCodeOf(opened.status), where);
   file_ = std::move(opened.file);
   writing_ = writing;
   openFiles_.add(*this);
@@ -67,7 +67,7 @@ void ConfigFile::openForWriting(std::source_location where) {
 void ConfigFile::appendValue(std::string_view value, std::source_location where) {
   if (!file_ || !writing_) failRun(ErrorCode::pathFileAccessError, where);
   FileWrite wrote = file_->write(configRecord(value));
-  if (!wrote.status.ok()) releaseAndFail(errorCodeOf(wrote.status.failure), where);
+  if (!wrote.status.ok()) releaseAndFail(errorCodeOf(wrote.status), where);
 }
 
 void ConfigFile::close() {
@@ -80,8 +80,8 @@ void ConfigFile::closeAt(std::source_location where) {
   openFiles_.remove(*this);
   FileStatus synced = writing_ ? file->sync() : FileStatus{};
   FileStatus closed = file->close();
-  if (!synced.ok()) failRun(errorCodeOf(synced.failure), where);
-  if (!closed.ok()) failRun(errorCodeOf(closed.failure), where);
+  if (!synced.ok()) failRun(errorCodeOf(synced), where);
+  if (!closed.ok()) failRun(errorCodeOf(closed), where);
 }
 
 void ConfigFile::rewrite(const PathSet& paths, std::source_location where) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -344,40 +345,42 @@ TEST_F(ConfigFileOnDisk, NoFreeDescriptorIsTooManyFiles) {
 class FakeFileSystem final : public FileSystem {
  public:
   std::map<std::string, std::string> files;
-  DosFailure failOpen = DosFailure::none;
-  DosFailure failRead = DosFailure::none;
-  DosFailure failWrite = DosFailure::none;
+  // The system's error each step fails with; 0: it succeeds.
+  int failOpen = 0;
+  int failRead = 0;
+  int failWrite = 0;
   std::size_t writeTakes = 0;  // bytes a failing write still stores
-  DosFailure failSync = DosFailure::none;
-  DosFailure failClose = DosFailure::none;
+  int failSync = 0;
+  int failClose = 0;
   int openFiles = 0;
 
   class FakeFile final : public File {
    public:
-    FakeFile(FakeFileSystem& owner, std::string& content) : owner_(owner), content_(content) {
+    FakeFile(FakeFileSystem& owner, std::string& content, bool writing)
+        : owner_(owner), content_(content), writing_(writing) {
       ++owner_.openFiles;
     }
     ~FakeFile() override { release(); }
     FileRead read(char* buffer, std::size_t size) override {
-      if (owner_.failRead != DosFailure::none) return {0, {owner_.failRead}};
+      if (owner_.failRead != 0) return {0, {owner_.failRead, FileStep::reading}};
       std::size_t n = std::min(size, content_.size() - position_);
       content_.copy(buffer, n, position_);
       position_ += n;
       return {n, {}};
     }
     FileWrite write(std::string_view bytes) override {
-      if (owner_.failWrite != DosFailure::none) {
+      if (owner_.failWrite != 0) {
         std::string_view taken = bytes.substr(0, owner_.writeTakes);
         content_ += taken;
-        return {taken.size(), {owner_.failWrite}};
+        return {taken.size(), {owner_.failWrite, FileStep::writing}};
       }
       content_ += bytes;
       return {bytes.size(), {}};
     }
-    FileStatus sync() override { return {owner_.failSync}; }
+    FileStatus sync() override { return {owner_.failSync, FileStep::writing}; }
     FileStatus close() override {
       release();
-      return {owner_.failClose};
+      return {owner_.failClose, writing_ ? FileStep::writing : FileStep::reading};
     }
 
    private:
@@ -387,23 +390,26 @@ class FakeFileSystem final : public FileSystem {
     }
     FakeFileSystem& owner_;
     std::string& content_;
+    bool writing_;
     std::size_t position_ = 0;
     bool open_ = true;
   };
 
   FileOpen open(std::string_view name, FileOpenMode mode) override {
-    if (failOpen != DosFailure::none) return {nullptr, {failOpen}};
+    const FileStep step =
+        mode == FileOpenMode::read ? FileStep::openForReading : FileStep::openForWriting;
+    if (failOpen != 0) return {nullptr, {failOpen, step}};
     auto it = files.find(std::string(name));
     if (it == files.end()) {
       if (mode != FileOpenMode::writeOrCreate) {
-        return {nullptr,
-                {mode == FileOpenMode::read ? DosFailure::fileNotFound : DosFailure::pathNotFound,
-                 true}};
+        FileStatus missing{ENOENT, step};
+        missing.missing = true;
+        return {nullptr, missing};
       }
       it = files.emplace(std::string(name), "").first;
     }
     if (mode != FileOpenMode::read) it->second.clear();
-    return {std::make_unique<FakeFile>(*this, it->second), {}};
+    return {std::make_unique<FakeFile>(*this, it->second, mode != FileOpenMode::read), {}};
   }
 
   std::vector<std::string> currentDirectoryNames() override {
@@ -439,7 +445,7 @@ class ConfigFileFailing : public ::testing::Test {
 TEST_F(ConfigFileFailing, EveryStepReportsItsFailureAfterReleasingTheFile) {
   struct Step {
     const char* name;
-    DosFailure FakeFileSystem::*failure;
+    int FakeFileSystem::*failure;
     std::function<void(ConfigFile&)> call;
   } steps[] = {
       {"open to write", &FakeFileSystem::failOpen, [](ConfigFile& f) { f.openForWriting(); }},
@@ -458,12 +464,12 @@ TEST_F(ConfigFileFailing, EveryStepReportsItsFailureAfterReleasingTheFile) {
        }},
       {"close after reading", &FakeFileSystem::failClose, [](ConfigFile& f) { f.readPathSet(); }},
   };
-  const std::pair<DosFailure, ErrorCode> failures[] = {
-      {DosFailure::diskNotReady, ErrorCode::diskNotReady},
-      {DosFailure::diskMediaError, ErrorCode::diskMediaError},
-      {DosFailure::deviceFault, ErrorCode::deviceFault},
-      {DosFailure::deviceIoError, ErrorCode::deviceIoError},
-      {DosFailure::permissionDenied, ErrorCode::permissionDenied},
+  // Errors that mean the same in every step (lifecycle/file_failure.h).
+  const std::pair<int, ErrorCode> failures[] = {
+      {ENOMEDIUM, ErrorCode::diskNotReady},
+      {EMEDIUMTYPE, ErrorCode::diskMediaError},
+      {EBADMSG, ErrorCode::deviceIoError},
+      {EROFS, ErrorCode::permissionDenied},
   };
   for (const Step& step : steps) {
     for (auto [failure, code] : failures) {
@@ -477,7 +483,7 @@ TEST_F(ConfigFileFailing, EveryStepReportsItsFailureAfterReleasingTheFile) {
 
 TEST_F(ConfigFileFailing, AFailureOfTheCloseAtTheEndOfTheRunIsReportedOnce) {
   file_.rewrite(kPaths);
-  fake_.failSync = DosFailure::diskFull;
+  fake_.failSync = ENOSPC;
   EXPECT_EQ(endOf([&] { openFiles_.closeAll(); }).code, ErrorCode::diskFull);
   openFiles_.closeAll();  // the repeated end sequence finds nothing left to close
   EXPECT_EQ(fake_.files["rgarch.cfg"], recordsOf(kPaths));
@@ -486,7 +492,7 @@ TEST_F(ConfigFileFailing, AFailureOfTheCloseAtTheEndOfTheRunIsReportedOnce) {
 TEST_F(ConfigFileFailing, AFailedWriteKeepsWhatTheDiskTook) {
   file_.openForWriting();
   file_.appendValue("C:\\RG");
-  fake_.failWrite = DosFailure::diskFull;
+  fake_.failWrite = ENOSPC;
   fake_.writeTakes = 3;
   EXPECT_EQ(endOf([&] { file_.appendValue("C:\\RG\\DATA"); }).code, ErrorCode::diskFull);
   EXPECT_EQ(fake_.files["rgarch.cfg"], "\"C:\\RG\"\r\n\"C:");
@@ -502,7 +508,7 @@ TEST_F(ConfigFileFailing, TheReportNamesTheCallersPlace) {
   fake_.files["rgarch.cfg"] = "\"1\"\r\n";
   EXPECT_EQ(endOf([&] { file_.readPathSet(here); }).location.offset, here.line());
   file_.openForWriting();
-  fake_.failWrite = DosFailure::diskFull;
+  fake_.failWrite = ENOSPC;
   EXPECT_EQ(endOf([&] { file_.rewrite(kPaths, here); }).location.offset, here.line());
 }
 

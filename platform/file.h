@@ -6,17 +6,26 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_failure.h"
-
 namespace archset {
 
-// What became of one step on a file: done, or the DOS failure that the
-// system's error maps to (platform/dos_failure.h).
-struct FileStatus {
-  DosFailure failure = DosFailure::none;
-  bool missing = false;  // an open found no entry of that name (ENOENT)
+// The step of a file's use in which the system reported an error.
+enum class FileStep : unsigned char {
+  openForReading,  // open, take the shared lock
+  openForWriting,  // open or create, take the exclusive lock
+  reading,         // read, and close a file opened for reading
+  writing,         // write, empty, flush to the disk, close a written file
+};
 
-  bool ok() const { return failure == DosFailure::none; }
+// What became of one step on a file: done, or what the system reported and
+// in which step. What a failure means to the program is its own affair
+// (lifecycle/file_failure.h).
+struct FileStatus {
+  int systemError = 0;                       // the errno of the call that failed; 0 when done
+  FileStep step = FileStep::openForReading;  // of the failure
+  bool notAFile = false;  // an open found a name that is no file (a FIFO, a device, a socket)
+  bool missing = false;   // an open found no entry of that name (ENOENT)
+
+  bool ok() const { return systemError == 0 && !notAFile; }
 };
 
 struct FileRead {

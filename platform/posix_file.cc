@@ -15,7 +15,13 @@ namespace archset {
 namespace {
 
 FileStatus failed(int systemError, FileStep step) {
-  return FileStatus{dosFailureOf(systemError, step)};
+  return FileStatus{systemError, step};
+}
+
+FileStatus notAFile(FileStep step) {
+  FileStatus status{0, step};
+  status.notAFile = true;
+  return status;
 }
 
 class PosixFile final : public File {
@@ -79,7 +85,7 @@ FileOpen PosixFileSystem::open(std::string_view name, FileOpenMode mode) {
     // A FIFO without a reader, opened to be written, and a socket: ENXIO.
     struct stat entry;
     if (error == ENXIO && ::stat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode)) {
-      return {nullptr, FileStatus{dosFailureOfNonFile(step)}};
+      return {nullptr, notAFile(step)};
     }
     FileStatus status = failed(error, step);
     status.missing = error == ENOENT && mode != FileOpenMode::writeOrCreate;
@@ -92,7 +98,7 @@ FileOpen PosixFileSystem::open(std::string_view name, FileOpenMode mode) {
   struct stat opened;
   if (::fstat(fd, &opened) != 0) return {nullptr, failed(errno, step)};
   if (S_ISDIR(opened.st_mode)) return {nullptr, failed(EISDIR, step)};
-  if (!S_ISREG(opened.st_mode)) return {nullptr, FileStatus{dosFailureOfNonFile(step)}};
+  if (!S_ISREG(opened.st_mode)) return {nullptr, notAFile(step)};
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
   // Not waiting: a file locked by another process is refused at once.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,7 +35,9 @@ TEST_F(PosixFileTest, ReadersShareTheFileAndAWriterHasItAlone) {
 
   FileOpen writer = files_.open("data", FileOpenMode::writeExisting);
   EXPECT_FALSE(writer.file);
-  EXPECT_EQ(writer.status.failure, DosFailure::permissionDenied);
+  // The lock is not waited for: the refusal is at once.
+  EXPECT_EQ(writer.status.systemError, EWOULDBLOCK);
+  EXPECT_EQ(writer.status.step, FileStep::openForWriting);
   EXPECT_EQ(contentOf("data"), "content");  // not emptied while refused
 
   EXPECT_TRUE(reader1.file->close().ok());
@@ -44,7 +47,8 @@ TEST_F(PosixFileTest, ReadersShareTheFileAndAWriterHasItAlone) {
   EXPECT_EQ(contentOf("data"), "");
 
   FileOpen reader = files_.open("data", FileOpenMode::read);
-  EXPECT_EQ(reader.status.failure, DosFailure::permissionDenied);
+  EXPECT_EQ(reader.status.systemError, EWOULDBLOCK);
+  EXPECT_EQ(reader.status.step, FileStep::openForReading);
   writer.file.reset();  // releasing without close() gives the lock back too
   EXPECT_TRUE(files_.open("data", FileOpenMode::read).file);
 }
@@ -70,14 +74,16 @@ TEST_F(PosixFileTest, ReadsWritesAndSyncs) {
 TEST_F(PosixFileTest, OnlyAnOpenWithoutCreatingReportsAMissingName) {
   FileOpen read = files_.open("absent", FileOpenMode::read);
   EXPECT_TRUE(read.status.missing);
-  EXPECT_EQ(read.status.failure, DosFailure::fileNotFound);
+  EXPECT_EQ(read.status.systemError, ENOENT);
+  EXPECT_EQ(read.status.step, FileStep::openForReading);
   FileOpen write = files_.open("absent", FileOpenMode::writeExisting);
   EXPECT_TRUE(write.status.missing);
   EXPECT_FALSE(std::filesystem::exists("absent"));
 
   FileOpen create = files_.open("no-such-dir/file", FileOpenMode::writeOrCreate);
   EXPECT_FALSE(create.status.missing);
-  EXPECT_EQ(create.status.failure, DosFailure::pathNotFound);
+  EXPECT_EQ(create.status.systemError, ENOENT);
+  EXPECT_EQ(create.status.step, FileStep::openForWriting);
 }
 
 TEST_F(PosixFileTest, ListsTheCurrentDirectory) {

@@ -1,4 +1,4 @@
-#include "platform/dos_failure.h"
+#include "lifecycle/file_failure.h"
 
 #include <array>
 #include <cerrno>
@@ -6,15 +6,15 @@
 namespace archset {
 namespace {
 
-using enum DosFailure;
+using enum ErrorCode;
 
 struct Row {
   int systemError;
   // By FileStep: open for reading, open for writing, reading, writing.
-  std::array<DosFailure, 4> failure;
+  std::array<ErrorCode, 4> failure;
 };
 
-// The one table from system errors to DOS failures.
+// The one table from system errors to the failures they are reported as.
 //  - Missing file or path: a missing file is "File not found" only when it
 //    is opened to be read; when it is created, ENOENT means that the
 //    directory itself is gone.
@@ -62,21 +62,19 @@ constexpr Row kRows[] = {
 
 // Any other error: an open to read that fails is "File not found", every
 // other step "Path/File access error".
-constexpr std::array<DosFailure, 4> kOtherwise{fileNotFound, pathFileAccessError,
-                                               pathFileAccessError, pathFileAccessError};
+constexpr std::array<ErrorCode, 4> kOtherwise{fileNotFound, pathFileAccessError,
+                                              pathFileAccessError, pathFileAccessError};
 
 }  // namespace
 
-DosFailure dosFailureOf(int systemError, FileStep step) {
-  const auto column = static_cast<std::size_t>(step);
+ErrorCode errorCodeOf(const FileStatus& status) {
+  if (status.ok()) return none;
+  const auto column = static_cast<std::size_t>(status.step);
+  if (status.notAFile) return kOtherwise[column];
   for (const Row& row : kRows) {
-    if (row.systemError == systemError) return row.failure[column];
+    if (row.systemError == status.systemError) return row.failure[column];
   }
   return kOtherwise[column];
-}
-
-DosFailure dosFailureOfNonFile(FileStep step) {
-  return kOtherwise[static_cast<std::size_t>(step)];
 }
 
 }  // namespace archset

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "lifecycle/error_code.h"
+#include "platform/file.h"
+
+namespace archset {
+
+// The numbered failure that a file step which did not succeed ends the run
+// with: the program's one table from the system's errors to its failures.
+// The same error means different things in different steps (ENOENT while
+// opening to read is a missing file, while creating it a missing
+// directory). Never ErrorCode::none for a failed status: an error nobody
+// foresaw still fails the step. ErrorCode::none for a status that is ok.
+ErrorCode errorCodeOf(const FileStatus& status);
+
+}  // namespace archset

@@ -1,0 +1,68 @@
+#include "lifecycle/file_failure.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace archset {
+namespace {
+
+using enum FileStep;
+
+FileStatus failedIn(FileStep step, int systemError) {
+  return FileStatus{systemError, step};
+}
+
+// The rows that show why the step matters: the same error is a different
+// failure when a file is opened to be read, created, read or written.
+TEST(FileFailure, TheSameErrorMeansWhatItsStepMakesOfIt) {
+  struct Case {
+    const char* why;
+    FileStatus status;
+    ErrorCode code;
+  } cases[] = {
+      {"a missing file to read", failedIn(openForReading, ENOENT), ErrorCode::fileNotFound},
+      {"a missing directory to create in", failedIn(openForWriting, ENOENT),
+       ErrorCode::pathNotFound},
+      {"a drive that cannot be read", failedIn(reading, EIO), ErrorCode::deviceIoError},
+      {"the drive's write fault", failedIn(writing, EIO), ErrorCode::deviceFault},
+      {"no room for a new entry", failedIn(openForWriting, ENOSPC), ErrorCode::tooManyFiles},
+      {"no room for the data", failedIn(writing, ENOSPC), ErrorCode::diskFull},
+      {"the file grown past the limit", failedIn(writing, EFBIG), ErrorCode::diskFull},
+      {"a lock held elsewhere", failedIn(openForWriting, EWOULDBLOCK),
+       ErrorCode::permissionDenied},
+      {"a write-protected disk", failedIn(openForWriting, EROFS), ErrorCode::permissionDenied},
+      {"an error nobody foresaw, opening to read", failedIn(openForReading, EINVAL),
+       ErrorCode::fileNotFound},
+      {"an error nobody foresaw, writing", failedIn(writing, EINVAL),
+       ErrorCode::pathFileAccessError},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(errorCodeOf(c.status), c.code) << c.why;
+}
+
+TEST(FileFailure, ANameThatIsNoFileFailsAsAnErrorNobodyForesaw) {
+  for (FileStep step : {openForReading, openForWriting}) {
+    FileStatus status{0, step};
+    status.notAFile = true;
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(errorCodeOf(status), errorCodeOf(failedIn(step, EINVAL)));
+  }
+}
+
+// Whatever the system reports, a failed step ends the run with a numbered
+// failure in the long form, never with none.
+TEST(FileFailure, EveryErrorInEveryStepIsANumberedFailure) {
+  for (FileStep step : {openForReading, openForWriting, reading, writing}) {
+    for (int error = 1; error < 256; ++error) {
+      ErrorCode code = errorCodeOf(failedIn(step, error));
+      EXPECT_NE(code, ErrorCode::none) << error;
+      EXPECT_EQ(codeValue(code) >> 8, 0) << error;
+      EXPECT_NE(messageText(code), "Unprintable error") << error;
+    }
+  }
+  EXPECT_EQ(errorCodeOf(FileStatus{}), ErrorCode::none);
+}
+
+}  // namespace
+}  // namespace archset

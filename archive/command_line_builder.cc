@@ -1,6 +1,6 @@
 #include "archive/command_line_builder.h"
 
-#include "archive/upper_ascii.h"
+#include "platform/dos_case.h"
 #include "lifecycle/run_end.h"
 
 namespace archset {

@@ -16,7 +16,7 @@
 
 #include "archive/command_line_builder.h"
 #include "archive/runs.h"
-#include "archive/upper_ascii.h"
+#include "platform/dos_case.h"
 #include "doscmd/command_line.h"
 #include "lifecycle/run_end.h"
 

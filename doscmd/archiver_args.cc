@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
-#include "doscmd/ascii_case.h"
 #include "doscmd/dos_pattern.h"
 #include "doscmd/host_lookup.h"
+#include "platform/dos_case.h"
 
 namespace doscmd {
+
+using archset::equalsIgnoringCase;
 
 std::optional<ArchiveFile> locateArchive(Session& session, const Word& word,
                                          std::string_view unusable) {

@@ -2,9 +2,11 @@
 
 #include <utility>
 
-#include "doscmd/ascii_case.h"
+#include "platform/dos_case.h"
 
 namespace doscmd {
+
+using archset::upperAscii;
 namespace {
 
 std::pair<std::string_view, std::string_view> splitAtLastDot(std::string_view name) {

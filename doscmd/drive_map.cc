@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-#include "doscmd/ascii_case.h"
+#include "platform/dos_case.h"
 
 namespace doscmd {
+
+using archset::upperAscii;
 namespace {
 
 constexpr std::string_view kPrefix = "DOSDRIVE_";

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
-#include "doscmd/ascii_case.h"
 #include "doscmd/dos_pattern.h"
+#include "platform/dos_case.h"
 
 namespace doscmd {
+
+using archset::endsWithIgnoringCase;
+using archset::equalsIgnoringCase;
 namespace {
 
 using archset::HostEntry;

@@ -1,14 +1,16 @@
 #include "doscmd/interpreter.h"
 
-#include "doscmd/ascii_case.h"
 #include "doscmd/command_line.h"
 #include "doscmd/copy_command.h"
 #include "doscmd/del_command.h"
 #include "doscmd/md_command.h"
 #include "doscmd/pkunzip_command.h"
 #include "doscmd/pkzip_command.h"
+#include "platform/dos_case.h"
 
 namespace doscmd {
+
+using archset::upperAscii;
 
 void runCommandLine(Session& session, std::string_view line) {
   std::vector<Word> words = splitCommandLine(line);

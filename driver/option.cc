@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/dos_case.h"
+
 namespace archset {
 
 std::string commandTail(const std::vector<std::string_view>& arguments) {
@@ -20,7 +22,7 @@ std::string readOption(std::string_view tail) {
   std::string option;
   for (char c : tail.substr(start)) {
     if (c == '\0' || c == '\r') break;
-    option += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    option += upperAscii(c);
   }
   return option;
 }

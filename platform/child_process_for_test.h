@@ -2,7 +2,7 @@
 
 // Test-only: runs a piece of a test in a forked child process, so that what
 // it changes about the process (user, resource limits, signal dispositions)
-// ends with it, and gives the parent the text it returned.
+// ends with it, and gives the parent what the child wrote or returned.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -17,15 +17,54 @@
 
 namespace archset {
 
+// How a child ended: what came through its pipe, and its status as waitpid
+// gives it.
+struct ChildEnd {
+  std::string output;
+  int status = 0;
+};
+
+// Runs body in a forked child that is given the writing end of a pipe; the
+// parent reads the pipe to its end and waits for the child. A body that
+// returns ends the child with exit code 99.
+inline ChildEnd inChildWithPipe(const std::function<void(int pipeFd)>& body) {
+  ChildEnd end;
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return {"<pipe failed>", -1};
+  pid_t pid = ::fork();
+  if (pid < 0) return {"<fork failed>", -1};
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    body(pipeFds[1]);
+    ::_exit(99);
+  }
+  ::close(pipeFds[1]);
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    end.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipeFds[0]);
+  while (::waitpid(pid, &end.status, 0) < 0 && errno == EINTR) {
+  }
+  return end;
+}
+
+// Runs body in a forked child whose standard output is the pipe.
+inline ChildEnd inChild(const std::function<void()>& body) {
+  return inChildWithPipe([&](int pipeFd) {
+    ::dup2(pipeFd, STDOUT_FILENO);
+    ::close(pipeFd);
+    body();
+  });
+}
+
 // The text body returned in the child. A child that threw or ended in any
 // other way gives a text that says so, which no test expects.
 inline std::string runInChild(const std::function<std::string()>& body) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return "<pipe failed>";
-  pid_t pid = ::fork();
-  if (pid < 0) return "<fork failed>";
-  if (pid == 0) {
-    ::close(pipeFds[0]);
+  ChildEnd end = inChildWithPipe([&](int pipeFd) {
     std::string result;
     try {
       result = body();
@@ -34,28 +73,15 @@ inline std::string runInChild(const std::function<std::string()>& body) {
     }
     std::size_t done = 0;
     while (done < result.size()) {
-      ssize_t n = ::write(pipeFds[1], result.data() + done, result.size() - done);
+      ssize_t n = ::write(pipeFd, result.data() + done, result.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
     ::_exit(0);
-  }
-  ::close(pipeFds[1]);
-  std::string result;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    result.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(pipeFds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += "<child died>";
-  return result;
+  });
+  if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0) end.output += "<child died>";
+  return end.output;
 }
 
 // In a child: whether the process is root, whose file access the permission

@@ -9,41 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "platform/child_process_for_test.h"
+
 namespace archset {
 namespace {
-
-struct ChildEnd {
-  std::string output;  // what the child wrote to its standard output
-  int status = 0;      // as waitpid gives it
-};
-
-// Runs body in a forked child with standard output going to a pipe. A body
-// that returns ends the child with exit code 99.
-ChildEnd inChild(const std::function<void()>& body) {
-  int fds[2];
-  EXPECT_EQ(::pipe(fds), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], STDOUT_FILENO);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    body();
-    ::_exit(99);
-  }
-  ::close(fds[1]);
-  ChildEnd end;
-  char buffer[512];
-  for (;;) {
-    ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    end.output.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fds[0]);
-  while (::waitpid(pid, &end.status, 0) < 0 && errno == EINTR) {
-  }
-  return end;
-}
 
 TEST(PosixSignals, ADivideFaultEndsWithItsReportAndExitCodeZero) {
   ChildEnd end = inChild([] {

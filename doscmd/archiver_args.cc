@@ -14,24 +14,25 @@ std::optional<ArchiveFile> locateArchive(Session& session, const Word& word,
                                          std::string_view unusable) {
   ParsedPath parsed = parseDosPath(session.drives, word.text);
   if (parsed.problem == PathProblem::invalidDrive) {
-    session.say(kInvalidDrive);
+    session.fail(kBadCommandLine, kInvalidDrive);
     return std::nullopt;
   }
   const DosPath& path = parsed.path;
+  const ExitStatus unusableStatus = unusable == kFileNotFound ? kNotFound : kCannotDo;
   if (parsed.problem != PathProblem::none || path.namesFolder || hasWildcards(path.lastName())) {
-    session.say(unusable);
+    session.fail(unusableStatus, unusable);
     return std::nullopt;
   }
   std::optional<std::string> folder = locateParent(session.fs, path);
   if (!folder) {
-    session.say(kPathNotFound);
+    session.fail(kNotFound, kPathNotFound);
     return std::nullopt;
   }
   std::string name = path.lastName();
   if (name.find('.') == std::string::npos) name += ".ZIP";
   std::optional<archset::HostEntry> entry = findEntry(session.fs, *folder, name);
   if (entry && entry->kind != archset::HostKind::file) {
-    session.say(unusable);
+    session.fail(unusableStatus, unusable);
     return std::nullopt;
   }
   return ArchiveFile{*folder, entry ? entry->name : name, entry.has_value()};
@@ -45,7 +46,7 @@ std::optional<std::vector<Word>> takeOptions(Session& session, const std::vector
       return equalsIgnoringCase(option, args[i].text);
     });
     if (!isKnown) {
-      session.say(invalidSwitch(args[i].text));
+      session.fail(kBadCommandLine, invalidSwitch(args[i].text));
       return std::nullopt;
     }
   }

@@ -2,6 +2,7 @@
 
 #include "doscmd/dos_pattern.h"
 #include "doscmd/host_lookup.h"
+#include "doscmd/work_folder.h"
 
 namespace doscmd {
 namespace {
@@ -17,8 +18,23 @@ struct Target {
   bool fileExists = false;              // fileName names an existing regular file
 };
 
-void sayFailure(Session& session, HostResult result) {
-  session.say(result == HostResult::noSpace ? kInsufficientDiskSpace : kFileCreationError);
+// The files to copy: host paths to read, and the names they go under.
+struct Sources {
+  std::vector<std::string> paths;
+  std::vector<std::string> names;
+};
+
+void sayFailure(Session& session, HostResult result, std::string_view name) {
+  switch (result) {
+    case HostResult::noSpace:
+      return session.fail(kDiskFull, kInsufficientDiskSpace);
+    case HostResult::busy:
+      return session.fail(kCannotDo, std::string(kSharingViolation) + " - " + printableName(name));
+    case HostResult::interrupted:
+      return session.fail(kCannotDo, kInterrupted);
+    default:
+      return session.fail(kCannotDo, kFileCreationError);
+  }
 }
 
 // One file into a folder, under its own host name.
@@ -26,32 +42,32 @@ bool copyInto(Session& session, const std::string& source, const std::string& so
               const std::string& folder) {
   std::optional<HostEntry> existing = findEntry(session.fs, folder, sourceName);
   if (existing && existing->kind != HostKind::file) {
-    session.say(kFileCreationError);
+    session.fail(kCannotDo, kFileCreationError);
     return false;
   }
   std::string to = joinHostPath(folder, existing ? existing->name : sourceName);
   if (existing && session.fs.sameFile(source, to)) {
-    session.say(kCopiedOntoItself);
+    session.fail(kCannotDo, kCopiedOntoItself);
     return false;
   }
   HostResult result = session.fs.copyFiles({source}, to, existing.has_value());
-  if (result != HostResult::done) sayFailure(session, result);
+  if (result != HostResult::done) sayFailure(session, result, sourceName);
   return result == HostResult::done;
 }
 
 // Every source onto one file.
-bool copyOnto(Session& session, const std::vector<std::string>& sources, const Target& target) {
+bool copyOnto(Session& session, const Sources& sources, const Target& target) {
   std::string to = joinHostPath(target.folder, *target.fileName);
   if (target.fileExists) {
-    for (const std::string& source : sources) {
+    for (const std::string& source : sources.paths) {
       if (session.fs.sameFile(source, to)) {
-        session.say(kCopiedOntoItself);
+        session.fail(kCannotDo, kCopiedOntoItself);
         return false;
       }
     }
   }
-  HostResult result = session.fs.copyFiles(sources, to, target.fileExists);
-  if (result != HostResult::done) sayFailure(session, result);
+  HostResult result = session.fs.copyFiles(sources.paths, to, target.fileExists);
+  if (result != HostResult::done) sayFailure(session, result, *target.fileName);
   return result == HostResult::done;
 }
 
@@ -60,14 +76,14 @@ std::optional<Target> locateTarget(Session& session, const DosPath& path) {
   if (path.namesFolder) {
     std::optional<std::string> folder = locateFolder(session.fs, path);
     if (!folder) {
-      session.say(kPathNotFound);
+      session.fail(kNotFound, kPathNotFound);
       return std::nullopt;
     }
     return Target{*folder, std::nullopt};
   }
   std::optional<std::string> parent = locateParent(session.fs, path);
   if (!parent) {
-    session.say(kPathNotFound);
+    session.fail(kNotFound, kPathNotFound);
     return std::nullopt;
   }
   std::optional<HostEntry> entry = findEntry(session.fs, *parent, path.lastName());
@@ -75,48 +91,74 @@ std::optional<Target> locateTarget(Session& session, const DosPath& path) {
     return Target{joinHostPath(*parent, entry->name), std::nullopt};
   }
   if (hasWildcards(path.lastName()) || (entry && entry->kind != HostKind::file)) {
-    session.say(kFileCreationError);
+    session.fail(kCannotDo, kFileCreationError);
     return std::nullopt;
   }
   return Target{*parent, entry ? entry->name : path.lastName(), entry.has_value()};
 }
 
+// The regular files the source stands for. A single name that is a
+// symbolic link stands for the file it leads to when that lies inside the
+// same drive's folder (a configuration file kept elsewhere on the drive);
+// one that leads out of it is refused. nullopt once a message is shown.
+std::optional<Sources> locateSources(Session& session, const DosPath& path) {
+  Sources sources;
+  std::optional<std::string> folder = locateParent(session.fs, path);
+  if (!folder) return sources;
+  for (const HostEntry& file : sourceFiles(session.fs, *folder, path.lastName())) {
+    sources.paths.push_back(joinHostPath(*folder, file.name));
+    sources.names.push_back(file.name);
+  }
+  if (!sources.paths.empty() || hasWildcards(path.lastName()) || !path.drive) return sources;
+  std::optional<HostEntry> entry = findEntry(session.fs, *folder, path.lastName());
+  if (!entry || entry->kind != HostKind::other) return sources;
+  archset::LinkEnd end =
+      session.fs.followLink(joinHostPath(*folder, entry->name), path.drive->root);
+  if (end.kind == archset::LinkEnd::Kind::outside) {
+    session.fail(kCannotDo, "Link leads outside the drive - " + printableName(entry->name));
+    return std::nullopt;
+  }
+  if (end.kind == archset::LinkEnd::Kind::file) {
+    sources.paths.push_back(end.path);
+    sources.names.push_back(entry->name);
+  }
+  return sources;
+}
+
 }  // namespace
 
 void runCopy(Session& session, const std::vector<Word>& args) {
-  if (const Word* word = firstSwitch(args, '/')) return session.say(invalidSwitch(word->text));
-  if (args.empty()) return session.say(kRequiredParameterMissing);
-  if (args.size() > 2) return session.say(kTooManyParameters);
+  if (const Word* word = firstSwitch(args, '/')) {
+    return session.fail(kBadCommandLine, invalidSwitch(word->text));
+  }
+  if (args.empty()) return session.fail(kBadCommandLine, kRequiredParameterMissing);
+  if (args.size() > 2) return session.fail(kBadCommandLine, kTooManyParameters);
 
   ParsedPath source = parseDosPath(session.drives, args[0].text);
   // No destination: the current folder of the current drive.
   ParsedPath destination = parseDosPath(session.drives, args.size() > 1 ? args[1].text : "");
   if (source.problem == PathProblem::invalidDrive ||
       destination.problem == PathProblem::invalidDrive) {
-    return session.say(kInvalidDrive);
+    return session.fail(kBadCommandLine, kInvalidDrive);
   }
 
-  std::vector<std::string> sources;
-  std::vector<std::string> sourceNames;
-  if (source.problem == PathProblem::none) {
-    if (std::optional<std::string> folder = locateParent(session.fs, source.path)) {
-      for (const HostEntry& file : sourceFiles(session.fs, *folder, source.path.lastName())) {
-        sources.push_back(joinHostPath(*folder, file.name));
-        sourceNames.push_back(file.name);
-      }
-    }
-  }
+  std::optional<Sources> sources = Sources{};
+  if (source.problem == PathProblem::none) sources = locateSources(session, source.path);
   int copied = 0;
-  if (sources.empty()) {
-    session.say(kFileNotFound);
+  if (!sources) {
+    // refused, and said why
+  } else if (sources->paths.empty()) {
+    session.fail(kNotFound, kFileNotFound);
   } else if (destination.problem != PathProblem::none) {
-    session.say(kFileCreationError);
+    session.fail(kCannotDo, kFileCreationError);
   } else if (std::optional<Target> target = locateTarget(session, destination.path)) {
+    // Partial copies that a killed run left beside the targets go first.
+    listWithoutAbandonedWork(session.fs, target->folder);
     if (target->fileName) {
-      copied = copyOnto(session, sources, *target) ? 1 : 0;
+      copied = copyOnto(session, *sources, *target) ? 1 : 0;
     } else {
-      for (std::size_t i = 0; i < sources.size(); ++i) {
-        if (copyInto(session, sources[i], sourceNames[i], target->folder)) ++copied;
+      for (std::size_t i = 0; i < sources->paths.size() && session.signalled() == 0; ++i) {
+        if (copyInto(session, sources->paths[i], sources->names[i], target->folder)) ++copied;
       }
     }
   }

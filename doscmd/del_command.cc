@@ -5,23 +5,26 @@
 namespace doscmd {
 
 void runDel(Session& session, const std::vector<Word>& args) {
-  if (const Word* word = firstSwitch(args, '/')) return session.say(invalidSwitch(word->text));
-  if (args.empty()) return session.say(kRequiredParameterMissing);
-  if (args.size() > 1) return session.say(kTooManyParameters);
+  if (const Word* word = firstSwitch(args, '/')) return session.fail(kBadCommandLine, invalidSwitch(word->text));
+  if (args.empty()) return session.fail(kBadCommandLine, kRequiredParameterMissing);
+  if (args.size() > 1) return session.fail(kBadCommandLine, kTooManyParameters);
 
   ParsedPath parsed = parseDosPath(session.drives, args[0].text);
-  if (parsed.problem == PathProblem::invalidDrive) return session.say(kInvalidDrive);
+  if (parsed.problem == PathProblem::invalidDrive) {
+    return session.fail(kBadCommandLine, kInvalidDrive);
+  }
   if (parsed.problem != PathProblem::none || parsed.path.namesFolder) {
-    return session.say(kFileNotFound);
+    return session.fail(kNotFound, kFileNotFound);
   }
   std::optional<std::string> folder = locateParent(session.fs, parsed.path);
-  if (!folder) return session.say(kPathNotFound);
+  if (!folder) return session.fail(kNotFound, kPathNotFound);
 
   auto files = sourceFiles(session.fs, *folder, parsed.path.lastName());
+  // Nothing to delete is no failure: the files are gone either way.
   if (files.empty()) return session.say(kFileNotFound);
   for (const archset::HostEntry& file : files) {
     if (session.fs.removeFile(joinHostPath(*folder, file.name)) != archset::HostResult::done) {
-      session.say(kAccessDenied);
+      session.fail(kCannotDo, kAccessDenied);
     }
   }
 }

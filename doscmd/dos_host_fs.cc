@@ -4,19 +4,23 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <map>
 #include <memory>
 
+#include "doscmd/dos_host_signals.h"
 #include "platform/retry.h"
 
 namespace archset {
 namespace {
 
+// "/" kWorkNamePrefix "XXXXXX", for mkdtemp and mkostemp.
 constexpr char kWorkPrefix[] = "/.doscmd-XXXXXX";
 
 HostResult resultOf(int error) {
@@ -27,6 +31,10 @@ HostResult resultOf(int error) {
     case ENOSPC:
     case EDQUOT:
       return HostResult::noSpace;
+    case EWOULDBLOCK:
+      return HostResult::busy;
+    case EINTR:
+      return HostResult::interrupted;
     default:
       return HostResult::failed;
   }
@@ -87,8 +95,11 @@ int appendFile(const std::string& source, int out, struct stat* sourceStat) {
   if (in.get() < 0) return errno;
   if (::fstat(in.get(), sourceStat) != 0) return errno;
   if (!S_ISREG(sourceStat->st_mode)) return EINVAL;
+  // Never a file that another program is writing: it would be half of it.
+  if (retryOnInterrupt([&] { return ::flock(in.get(), LOCK_SH | LOCK_NB); }) != 0) return errno;
   std::array<char, 64 * 1024> buffer;
   for (;;) {
+    if (pendingSignal() != 0) return EINTR;
     ssize_t got = retryOnInterrupt([&] { return ::read(in.get(), buffer.data(), buffer.size()); });
     if (got < 0) return errno;
     if (got == 0) return 0;
@@ -96,6 +107,29 @@ int appendFile(const std::string& source, int out, struct stat* sourceStat) {
       return errno;
     }
   }
+}
+
+// Takes this process's mark (an exclusive lock) on a work entry just made,
+// and checks that no other run removed it as abandoned before the lock was
+// taken. false: it is gone, make another.
+bool markAsOurs(int fd, const std::string& path) {
+  if (retryOnInterrupt([&] { return ::flock(fd, LOCK_EX); }) != 0) return false;
+  struct stat held, named;
+  return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// A new work file beside `to`, marked as ours; -1 with errno on failure.
+int makeWorkFile(const std::string& to, std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = parentOf(to) + kWorkPrefix;
+    int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (markAsOurs(fd, path)) return fd;
+    ::close(fd);
+  }
+  errno = EAGAIN;
+  return -1;
 }
 
 class PosixDosHostFs final : public DosHostFs {
@@ -174,8 +208,8 @@ class PosixDosHostFs final : public DosHostFs {
 
   HostResult copyFiles(const std::vector<std::string>& from, const std::string& to,
                        bool replace) override {
-    std::string work = parentOf(to) + kWorkPrefix;
-    Descriptor out(::mkostemp(work.data(), O_CLOEXEC));
+    std::string work;
+    Descriptor out(makeWorkFile(to, work));
     if (out.get() < 0) return resultOf(errno);
 
     int error = 0;
@@ -193,7 +227,9 @@ class PosixDosHostFs final : public DosHostFs {
       ::futimens(out.get(), times);  // a date that cannot be kept is no failure
     }
     if (error == 0 && retryOnInterrupt([&] { return ::fsync(out.get()); }) != 0) error = errno;
-    if (error == 0 && !out.close()) error = errno;
+    // Put in place while still marked as ours (fsync has reported the
+    // delayed writes): closing first would let another run take it for
+    // abandoned.
     if (error == 0) {
       int moved =
           replace ? ::rename(work.c_str(), to.c_str()) : renameNoReplace(work.c_str(), to.c_str());
@@ -213,9 +249,47 @@ class PosixDosHostFs final : public DosHostFs {
   }
 
   std::optional<std::string> makePrivateFolder(const std::string& inside) override {
-    std::string path = inside + kWorkPrefix;
-    if (!::mkdtemp(path.data())) return std::nullopt;
-    return path;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string path = inside + kWorkPrefix;
+      if (!::mkdtemp(path.data())) return std::nullopt;
+      int fd = retryOnInterrupt([&] {
+        return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      });
+      if (fd >= 0 && markAsOurs(fd, path)) {
+        marks_[path] = fd;
+        return path;
+      }
+      if (fd >= 0) ::close(fd);
+    }
+    return std::nullopt;
+  }
+
+  bool removeAbandoned(const std::string& folder, const std::string& name) override {
+    if (!isWorkName(name)) return false;
+    std::string path = folder.ends_with('/') ? folder + name : folder + "/" + name;
+    Descriptor entry(retryOnInterrupt([&] {
+      return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }));
+    if (entry.get() < 0) return false;
+    struct stat st;
+    if (::fstat(entry.get(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+      return false;
+    }
+    // Its maker holds the lock for as long as it lives.
+    if (::flock(entry.get(), LOCK_EX | LOCK_NB) != 0) return false;
+    removeTree(path);
+    return true;
+  }
+
+  LinkEnd followLink(const std::string& path, const std::string& root) override {
+    std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
+    if (!real) return LinkEnd{};
+    std::string target = real.get();
+    struct stat st;
+    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return LinkEnd{};
+    std::string inside = root.ends_with('/') ? root : root + "/";
+    if (!target.starts_with(inside)) return LinkEnd{LinkEnd::Kind::outside, target};
+    return LinkEnd{LinkEnd::Kind::file, target};
   }
 
   HostResult moveFile(const std::string& from, const std::string& to, bool replace) override {
@@ -225,16 +299,35 @@ class PosixDosHostFs final : public DosHostFs {
   }
 
   void removeTree(const std::string& path) override {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) {
-      for (const HostEntry& entry : list(path))
-        removeTree(path + "/" + entry.name);
-      ::rmdir(path.c_str());
-    } else {
-      ::unlink(path.c_str());
+    removeBelow(AT_FDCWD, path.c_str());
+    if (auto mark = marks_.find(path); mark != marks_.end()) {
+      ::close(mark->second);
+      marks_.erase(mark);
     }
   }
+
+ private:
+  // Removes the entry `name` of the folder `at`, a folder with all it holds.
+  static void removeBelow(int at, const char* name) {
+    if (::unlinkat(at, name, 0) == 0 || (errno != EISDIR && errno != EPERM)) return;
+    int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    if (DIR* dir = ::fdopendir(fd)) {
+      std::vector<std::string> names;
+      while (const dirent* d = ::readdir(dir)) {
+        std::string_view entry = d->d_name;
+        if (entry != "." && entry != "..") names.emplace_back(entry);
+      }
+      for (const std::string& entry : names)
+        removeBelow(fd, entry.c_str());
+      ::closedir(dir);
+    } else {
+      ::close(fd);
+    }
+    ::unlinkat(at, name, AT_REMOVEDIR);
+  }
+
+  std::map<std::string, int> marks_;  // work folders made, and the fd that holds the lock
 };
 
 }  // namespace

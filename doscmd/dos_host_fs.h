@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "doscmd/work_name.h"
+
 namespace archset {
 
 // What a folder entry is, as lstat(2) sees it: a symbolic link is `other`,
@@ -23,9 +25,23 @@ struct HostEntry {
 enum class HostResult : std::uint8_t {
   done,
   exists,   // an entry of the target name is in the way
-  noSpace,  // the disk or the user's quota is full
-  failed,   // anything else
+  noSpace,      // the disk or the user's quota is full
+  busy,         // a source is being written by another program (it holds a lock)
+  interrupted,  // an ending signal came (dos_host_signals.h)
+  failed,       // anything else
 };
+
+// Where a symbolic link leads.
+struct LinkEnd {
+  enum class Kind : std::uint8_t {
+    file,     // a regular file inside the folder: `path`, its physical path
+    outside,  // a file outside the folder
+    broken,   // nothing, a loop, or something that is no regular file
+  };
+  Kind kind = Kind::broken;
+  std::string path;
+};
+
 
 // The host file system as the DOS command interpreter stand-in uses it.
 // Paths are absolute host paths. No operation follows a symbolic link in
@@ -57,28 +73,41 @@ class DosHostFs {
   virtual HostResult makeFolder(const std::string& path) = 0;
 
   // Writes the contents of the regular files `from`, joined in order, to
-  // `to`. The bytes go to a new file beside `to` first, which takes the
+  // `to`, each read under a shared lock: a source that another program
+  // holds a lock on (for writing) is `busy` and nothing is copied. The
+  // bytes go to a new work file beside `to` first, which takes the
   // first source's permission bits (less the umask) and, with one source,
   // its modification time, and is then put in place: over whatever `to`
   // is when `replace`, else only while no entry of that name exists
   // (`exists` otherwise). A failure leaves `to` as it was and removes the
-  // partial copy.
+  // partial copy; so does an ending signal (`interrupted`).
   virtual HostResult copyFiles(const std::vector<std::string>& from, const std::string& to,
                                bool replace) = 0;
 
   // Whether two paths name the same file (device and inode).
   virtual bool sameFile(const std::string& a, const std::string& b) = 0;
 
-  // A new folder inside `inside` that only this user can enter, for work
-  // in progress; nullopt when it cannot be made.
+  // A new work folder inside `inside` that only this user can enter, for
+  // work in progress; nullopt when it cannot be made. It is marked as this
+  // process's (a lock held until removeTree removes it), so that another
+  // run can tell that it was abandoned.
   virtual std::optional<std::string> makePrivateFolder(const std::string& inside) = 0;
+
+  // Removes a work entry (isWorkName) of the folder when the process that
+  // made it is gone (killed before it could clean up); one still in use is
+  // left alone. Whether it was removed.
+  virtual bool removeAbandoned(const std::string& folder, const std::string& name) = 0;
+
+  // Where the symbolic link at `path` leads, judged against `root`, a
+  // physical folder path: only a file inside it is `file`.
+  virtual LinkEnd followLink(const std::string& path, const std::string& root) = 0;
 
   // Renames an entry within one file system: over whatever `to` is when
   // `replace`, else only while no entry of that name exists.
   virtual HostResult moveFile(const std::string& from, const std::string& to, bool replace) = 0;
 
   // Removes a folder and everything in it; links inside are removed, never
-  // followed. Failures are ignored.
+  // followed. Failures are ignored. A work folder's mark goes with it.
   virtual void removeTree(const std::string& path) = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "doscmd/dos_host_fs.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,24 +150,94 @@ TEST_F(DosHostFsTest, ProgramsGetAClearedEnvironmentAndDefaultSignals) {
 
   ::setenv("ZIPOPT", "-r", 1);
   ::setenv("ZIPOPT_KEPT", "yes", 1);
-  ignoreBreakSignals();
-  ASSERT_TRUE(spawn.run(*sh,
-                        {"-c",
-                         "echo \"${ZIPOPT-unset} $ZIPOPT_KEPT\" > env; "
-                         "grep SigIgn /proc/self/status > signals"},
-                        {"ZIPOPT"}));
+  ::signal(SIGINT, SIG_IGN);
+  ::signal(SIGQUIT, SIG_IGN);
+  std::string output;
+  HostRunEnd end = spawn.run(HostRun{
+      *sh,
+      {"-c",
+       "echo \"${ZIPOPT-unset} $ZIPOPT_KEPT\"; grep SigIgn /proc/self/status; "
+       "read first && echo \"$first\" >&2; (: < /dev/tty) 2>/dev/null || echo no terminal; "
+       "exit 9"},
+      {"ZIPOPT"},
+      "the names\n",
+      [&](std::string_view bytes) { output += bytes; }});
   ::signal(SIGINT, SIG_DFL);
   ::signal(SIGQUIT, SIG_DFL);
   ::unsetenv("ZIPOPT");
   ::unsetenv("ZIPOPT_KEPT");
-  EXPECT_EQ(read(at("env")), "unset yes\n");
+  EXPECT_EQ(end.how, HostRunEnd::How::ended);
+  EXPECT_EQ(end.code, 9);
+  ASSERT_TRUE(output.starts_with("unset yes\nSigIgn:\t")) << output;
+  EXPECT_TRUE(output.ends_with("\nthe names\nno terminal\n")) << output;
   // The mask's bit n-1 is signal n.
-  std::string ignored = read(at("signals"));
-  ASSERT_TRUE(ignored.starts_with("SigIgn:\t")) << ignored;
-  const unsigned long long mask = std::stoull(ignored.substr(8), nullptr, 16);
+  const unsigned long long mask = std::stoull(output.substr(18), nullptr, 16);
   EXPECT_EQ(mask & (1ull << (SIGINT - 1)), 0u);
   EXPECT_EQ(mask & (1ull << (SIGQUIT - 1)), 0u);
-  EXPECT_FALSE(spawn.run(at("missing"), {}, {}));
+  EXPECT_EQ(spawn.run(HostRun{at("missing"), {}, {}, std::nullopt, {}}).how, HostRunEnd::How::notStarted);
+  // Nothing to read, nothing kept: the run still ends.
+  HostRunEnd killed = spawn.run(HostRun{*sh, {"-c", "cat; kill -KILL $$"}, {}, std::nullopt, {}});
+  EXPECT_EQ(killed.how, HostRunEnd::How::bySignal);
+  EXPECT_EQ(killed.code, SIGKILL);
+}
+
+TEST_F(DosHostFsTest, AWorkEntryIsRemovedOnlyOnceItsMakerIsGone) {
+  std::optional<std::string> ours = host_.makePrivateFolder(root_);
+  ASSERT_TRUE(ours);
+  std::string name = ours->substr(root_.size() + 1);
+  ASSERT_TRUE(isWorkName(name)) << name;
+  EXPECT_FALSE(host_.removeAbandoned(root_, name));  // still in use: its lock is held
+  EXPECT_TRUE(fs::exists(*ours));
+  // What a run killed outright leaves: the entries, and no lock on them.
+  fs::create_directories(at(".doscmd-AbC123/sub"));
+  write(at(".doscmd-AbC123/sub/partial"), "x");
+  write(at(".doscmd-x1y2z3"), "half a copy");
+  write(at(".doscmd-other-name"), "not ours");
+  EXPECT_TRUE(host_.removeAbandoned(root_, ".doscmd-AbC123"));
+  EXPECT_TRUE(host_.removeAbandoned(root_, ".doscmd-x1y2z3"));
+  EXPECT_FALSE(host_.removeAbandoned(root_, ".doscmd-other-name"));
+  EXPECT_FALSE(fs::exists(at(".doscmd-AbC123")));
+  EXPECT_FALSE(fs::exists(at(".doscmd-x1y2z3")));
+  EXPECT_TRUE(fs::exists(at(".doscmd-other-name")));
+  host_.removeTree(*ours);
+  EXPECT_FALSE(fs::exists(*ours));
+}
+
+TEST_F(DosHostFsTest, ACopyOfAFileHeldForWritingIsRefusedAndLeavesNothing) {
+  write(at("rgarch.cfg"), "half written");
+  write(at("old"), "old copy");
+  int held = ::open(at("rgarch.cfg").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  EXPECT_EQ(host_.copyFiles({at("rgarch.cfg")}, at("old"), true), HostResult::busy);
+  ::close(held);
+  EXPECT_EQ(read(at("old")), "old copy");
+  for (const auto& entry : fs::directory_iterator(root_)) {
+    EXPECT_FALSE(isWorkName(entry.path().filename().string())) << entry.path();
+  }
+  EXPECT_EQ(host_.copyFiles({at("rgarch.cfg")}, at("old"), true), HostResult::done);
+  EXPECT_EQ(read(at("old")), "half written");
+}
+
+TEST_F(DosHostFsTest, ALinkLeadsToAFileInsideTheFolderOrIsTold) {
+  fs::create_directories(at("drive/RG"));
+  write(at("drive/RG/real.cfg"), "cfg");
+  write(at("elsewhere.cfg"), "outside");
+  fs::create_symlink(at("drive/RG/real.cfg"), at("drive/absolute"));
+  fs::create_symlink("RG/real.cfg", at("drive/relative"));
+  fs::create_symlink(at("elsewhere.cfg"), at("drive/out"));
+  fs::create_symlink("../elsewhere.cfg", at("drive/up"));
+  fs::create_symlink("missing", at("drive/broken"));
+  fs::create_symlink(at("drive/RG"), at("drive/folder"));
+  const std::string drive = at("drive");
+  for (const char* name : {"absolute", "relative"}) {
+    LinkEnd end = host_.followLink(drive + "/" + name, drive);
+    EXPECT_EQ(end.kind, LinkEnd::Kind::file) << name;
+    EXPECT_EQ(end.path, at("drive/RG/real.cfg")) << name;
+  }
+  EXPECT_EQ(host_.followLink(drive + "/out", drive).kind, LinkEnd::Kind::outside);
+  EXPECT_EQ(host_.followLink(drive + "/up", drive).kind, LinkEnd::Kind::outside);
+  EXPECT_EQ(host_.followLink(drive + "/broken", drive).kind, LinkEnd::Kind::broken);
+  EXPECT_EQ(host_.followLink(drive + "/folder", drive).kind, LinkEnd::Kind::broken);
 }
 
 TEST_F(DosHostFsTest, RelativePathEntriesAreNeverSearched) {

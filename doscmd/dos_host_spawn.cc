@@ -1,15 +1,16 @@
 #include "doscmd/dos_host_spawn.h"
 
-#include <signal.h>
-#include <spawn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/retry.h"
+#include "doscmd/dos_host_signals.h"
+#include "platform/posix_process.h"
 
 namespace archset {
 namespace {
@@ -26,6 +27,48 @@ bool isUnset(std::string_view entry, const std::vector<std::string>& unset) {
     }
   }
   return false;
+}
+
+// Feeds the child's input and reads its output until both are done: the
+// two at once, so that neither side can wait for the other.
+void exchange(const StartedChild& child, std::string_view input,
+              const std::function<void(std::string_view)>& onOutput) {
+  int in = child.input;
+  int out = child.output;
+  if (in >= 0) ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) | O_NONBLOCK);
+  std::size_t fed = 0;
+  std::array<char, 16 * 1024> buffer;
+  while (in >= 0 || out >= 0) {
+    if (in >= 0 && fed == input.size()) {
+      ::close(in);
+      in = -1;
+      continue;
+    }
+    pollfd fds[2] = {{in, POLLOUT, 0}, {out, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (in >= 0 && fds[0].revents != 0) {
+      ssize_t put = ::write(in, input.data() + fed, input.size() - fed);
+      if (put > 0) {
+        fed += static_cast<std::size_t>(put);
+      } else if (put < 0 && errno != EINTR && errno != EAGAIN) {
+        fed = input.size();  // it reads no more (EPIPE): the rest is not wanted
+      }
+    }
+    if (out >= 0 && fds[1].revents != 0) {
+      ssize_t got = ::read(out, buffer.data(), buffer.size());
+      if (got > 0) {
+        if (onOutput) onOutput(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        ::close(out);
+        out = -1;
+      }
+    }
+  }
+  if (in >= 0) ::close(in);
+  if (out >= 0) ::close(out);
 }
 
 class PosixDosHostSpawn final : public DosHostSpawn {
@@ -47,38 +90,28 @@ class PosixDosHostSpawn final : public DosHostSpawn {
     return std::nullopt;
   }
 
-  bool run(const std::string& program, const std::vector<std::string>& args,
-           const std::vector<std::string>& unset) override {
-    std::string argv0 = program.substr(program.rfind('/') + 1);
-    std::vector<char*> argv;
-    argv.push_back(argv0.data());
-    std::vector<std::string> argCopies(args);
-    for (std::string& arg : argCopies)
-      argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    std::vector<char*> envp;
+  HostRunEnd run(const HostRun& run) override {
+    using Stream = SpawnRequest::Stream;
+    SpawnRequest request;
+    request.path = run.program;
+    request.argv.push_back(run.program.substr(run.program.rfind('/') + 1));
+    request.argv.insert(request.argv.end(), run.args.begin(), run.args.end());
     for (char** entry = environ; entry && *entry; ++entry) {
-      if (!isUnset(*entry, unset)) envp.push_back(*entry);
+      if (!isUnset(*entry, run.unset)) request.environment.emplace_back(*entry);
     }
-    envp.push_back(nullptr);
+    sigfillset(&request.toDefault);
+    sigemptyset(&request.mask);
+    request.input = run.input ? Stream::pipe : Stream::nothing;
+    request.output = run.onOutput ? Stream::pipe : Stream::nothing;
+    request.newSession = true;
 
-    posix_spawnattr_t attr;
-    if (::posix_spawnattr_init(&attr) != 0) return false;
-    sigset_t all, none;
-    ::sigfillset(&all);
-    ::sigemptyset(&none);
-    ::posix_spawnattr_setsigdefault(&attr, &all);
-    ::posix_spawnattr_setsigmask(&attr, &none);
-    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = 0;
-    int failed = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), envp.data());
-    ::posix_spawnattr_destroy(&attr);
-    if (failed != 0) return false;
-
-    int status = 0;
-    retryOnInterrupt([&] { return ::waitpid(pid, &status, 0); });
-    return true;  // how it ended is the program's own business
+    StartedChild child;
+    if (spawnChild(request, child) != 0) return HostRunEnd{};
+    forwardSignalsTo(child.pid);
+    exchange(child, run.input ? *run.input : std::string_view(), run.onOutput);
+    ChildEnd end = waitForChild(child.pid);
+    forwardSignalsTo(-1);
+    return HostRunEnd{end.bySignal ? HostRunEnd::How::bySignal : HostRunEnd::How::ended, end.code};
   }
 };
 
@@ -87,14 +120,6 @@ class PosixDosHostSpawn final : public DosHostSpawn {
 DosHostSpawn& systemDosHostSpawn() {
   static PosixDosHostSpawn spawn;
   return spawn;
-}
-
-void ignoreBreakSignals() {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGINT, &ignore, nullptr);
-  ::sigaction(SIGQUIT, &ignore, nullptr);
 }
 
 }  // namespace archset

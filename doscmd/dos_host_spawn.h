@@ -1,11 +1,32 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace archset {
+
+// One run of a host program (an archiver).
+struct HostRun {
+  std::string program;             // its file
+  std::vector<std::string> args;   // after its own name
+  std::vector<std::string> unset;  // variables taken out of its environment
+  // The bytes of its standard input, then the input's end; nullopt:
+  // nothing to read at all.
+  std::optional<std::string> input;
+  // Receives its standard output and error, as they come, in pieces of any
+  // size; empty: both are dropped.
+  std::function<void(std::string_view)> onOutput;
+};
+
+// How a run ended.
+struct HostRunEnd {
+  enum class How { ended, bySignal, notStarted };
+  How how = How::notStarted;
+  int code = 0;  // exit status, or the signal
+};
 
 // Starting host programs for the DOS command interpreter stand-in.
 class DosHostSpawn {
@@ -19,20 +40,15 @@ class DosHostSpawn {
   // nullopt when there is none.
   virtual std::optional<std::string> findProgram(std::string_view name) = 0;
 
-  // Runs the program with these arguments (its own name as argument zero),
-  // in the current folder, with this process's standard streams and
-  // environment, less the variables named in `unset`, and with the
-  // system's default handling of every signal; waits until it has ended.
-  // false when it could not be started.
-  virtual bool run(const std::string& program, const std::vector<std::string>& args,
-                   const std::vector<std::string>& unset) = 0;
+  // Runs the program (its own name as argument zero) in the current
+  // folder, with this process's environment less the variables in
+  // `unset`, the default handling of every signal, and in a session of
+  // its own: it has no terminal to ask on, and the ending signals that
+  // reach this process are passed on to it (dos_host_signals.h). Returns
+  // when it has ended and its output is read.
+  virtual HostRunEnd run(const HostRun& run) = 0;
 };
 
 DosHostSpawn& systemDosHostSpawn();
-
-// The break keys (SIGINT, SIGQUIT) are ignored by this process from now on:
-// they end the program it runs, which gets the default handling, and this
-// process goes on to clean up after it.
-void ignoreBreakSignals();
 
 }  // namespace archset

@@ -3,6 +3,7 @@
 // drive C:, or in no mapped drive); the rest is the command line. Checked:
 // no crash, every parsed path's names stay within its drive, and every path
 // any command hands to the host lies inside a drive's folder.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -94,9 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(insideAny(roots, path), "host path outside the drives", path);
   };
   host.console.answers = {"y", "A"};
-  host.spawn.onRun = [&](const doscmd::testing::FakeHostSpawn::Run& run) {
+  host.spawn.onRun = [&](const archset::HostRun& run) {
     for (const std::string& arg : run.args) {
       if (!arg.empty() && arg[0] == '/') check(insideAny(roots, arg), "argument outside", arg);
+    }
+    // The names zip reads, one a line.
+    const std::string list = run.input.value_or("");
+    std::string_view names = list;
+    while (!names.empty()) {
+      std::string name(names.substr(0, names.find('\n')));
+      names.remove_prefix(std::min(names.size(), name.size() + 1));
+      check(insideAny(roots, name), "name to add outside", name);
     }
     if (run.program == "/usr/bin/unzip") {
       const std::string& work = run.args.at(4);

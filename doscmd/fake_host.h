@@ -4,10 +4,12 @@
 // the interpreter's unit tests and its fuzz target.
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -169,9 +171,30 @@ class FakeHostFs final : public archset::DosHostFs {
   std::optional<std::string> makePrivateFolder(const std::string& inside) override {
     onPath(inside);
     if (!isFolder(inside)) return std::nullopt;
-    std::string path = inside + "/.work" + std::to_string(++privateFolders);
+    char name[32];
+    std::snprintf(name, sizeof name, ".doscmd-%06d", ++privateFolders);
+    std::string path = inside + "/" + name;
     nodes_[path] = folderNode();
     return path;
+  }
+
+  // Work entries whose maker is gone: removeAbandoned takes them.
+  std::set<std::string> abandoned;
+  bool removeAbandoned(const std::string& folder, const std::string& name) override {
+    std::string path = folder + "/" + name;
+    onPath(path);
+    if (!archset::isWorkName(name) || abandoned.erase(path) == 0) return false;
+    removeTree(path);
+    return true;
+  }
+
+  // Where each symbolic link (an `other` entry) leads; none: broken.
+  std::map<std::string, archset::LinkEnd> links;
+  archset::LinkEnd followLink(const std::string& path, const std::string& root) override {
+    onPath(path);
+    onPath(root);
+    auto it = links.find(path);
+    return it == links.end() ? archset::LinkEnd{} : it->second;
   }
 
   archset::HostResult moveFile(const std::string& from, const std::string& to,
@@ -215,20 +238,17 @@ class FakeHostFs final : public archset::DosHostFs {
 };
 
 // Programs by name; each run is recorded and may act on the fake host
-// through `onRun` (unzip making files, for instance).
+// through `onRun` (unzip making files, for instance), write its output
+// (`output`, given to the run's onOutput) and end as `end` says.
 class FakeHostSpawn final : public archset::DosHostSpawn {
  public:
-  struct Run {
-    std::string program;
-    std::vector<std::string> args;
-    std::vector<std::string> unset;
-  };
-
   std::map<std::string, std::string, std::less<>> programs = {{"zip", "/usr/bin/zip"},
                                                               {"unzip", "/usr/bin/unzip"}};
   bool startFails = false;
-  std::function<void(const Run&)> onRun = [](const Run&) {};
-  std::vector<Run> runs;
+  std::function<void(const archset::HostRun&)> onRun = [](const archset::HostRun&) {};
+  std::string output;
+  archset::HostRunEnd end{archset::HostRunEnd::How::ended, 0};
+  std::vector<archset::HostRun> runs;
 
   std::optional<std::string> findProgram(std::string_view name) override {
     auto it = programs.find(name);
@@ -236,12 +256,12 @@ class FakeHostSpawn final : public archset::DosHostSpawn {
     return it->second;
   }
 
-  bool run(const std::string& program, const std::vector<std::string>& args,
-           const std::vector<std::string>& unset) override {
-    if (startFails) return false;
-    runs.push_back({program, args, unset});
+  archset::HostRunEnd run(const archset::HostRun& run) override {
+    if (startFails) return archset::HostRunEnd{};
+    runs.push_back(run);
     onRun(runs.back());
-    return true;
+    if (run.onOutput && !output.empty()) run.onOutput(output);
+    return end;
   }
 };
 
@@ -257,8 +277,13 @@ class FakeConsole final : public ConsoleIo {
     return line;
   }
 
+  bool interactive() override { return terminal; }
+  void waitForKey() override { ++keyWaits; }
+
   std::string output;
   std::deque<std::string> answers;
+  bool terminal = false;
+  int keyWaits = 0;
 };
 
 // The three fakes and drives A: = /a, C: = /c (the environment can be
@@ -274,12 +299,17 @@ struct FakeHost {
     fs.addFolder("/c");
   }
 
-  // Runs one command line; returns what it wrote.
+  int signal = 0;  // the ending signal that has arrived
+  int status = 0;  // the last run's exit status
+
+  // Runs one command line as main does; returns what it wrote.
   std::string run(std::string_view line) {
     console.output.clear();
     DriveMap drives = DriveMap::fromEnvironment(environment, fs);
-    Session session{fs, spawn, console, drives};
+    Session session{fs, spawn, console, drives, [this] { return signal; }};
     runCommandLine(session, line);
+    pauseAfterFailure(session);
+    status = session.status;
     return console.output;
   }
 };

@@ -22,14 +22,25 @@ void runCommandLine(Session& session, std::string_view line) {
   } else if (command == "MD") {
     runMd(session, args);
   } else if (command == "COPY") {
+    session.pauseAfter = true;
     runCopy(session, args);
   } else if (command == "PKZIP" || command == "PKZIP.EXE") {
+    session.pauseAfter = true;
     runPkzip(session, args);
   } else if (command == "PKUNZIP" || command == "PKUNZIP.EXE") {
+    session.pauseAfter = true;
     runPkunzip(session, args);
   } else {
-    session.say(kBadCommand);
+    session.fail(kBadCommandLine, kBadCommand);
   }
+}
+
+void pauseAfterFailure(Session& session) {
+  if (session.status == kDone || !session.pauseAfter || session.signalled() != 0) return;
+  if (!session.console.interactive()) return;
+  session.console.write(kPressAnyKey);
+  session.console.waitForKey();
+  session.console.write(kLineEnd);
 }
 
 }  // namespace doscmd

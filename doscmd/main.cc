@@ -3,8 +3,8 @@
 //
 //   doscmd /C command-line
 //
-// runs one command and exits with code 0 (DOS had no meaningful exit codes;
-// the caller never looks at it). The command line is one argument after
+// runs one command and exits with its status (doscmd(1), EXIT STATUS; the
+// codes are ExitStatus in messages.h). The command line is one argument after
 // /C, taken byte for byte (several are joined with single blanks).
 //
 // Command line. Blanks (space, tab) separate words. A double-quoted part is
@@ -97,44 +97,22 @@
 #include <string>
 #include <vector>
 
-#include "doscmd/console_io.h"
+#include "doscmd/dos_host_console.h"
+#include "doscmd/dos_host_fs.h"
+#include "doscmd/dos_host_signals.h"
+#include "doscmd/dos_host_spawn.h"
 #include "doscmd/drive_map.h"
 #include "doscmd/interpreter.h"
 #include "doscmd/session.h"
-#include "doscmd/dos_host_fs.h"
-#include "doscmd/dos_host_spawn.h"
 #include "platform/environment.h"
-#include "platform/posix_std_streams.h"
-
-namespace {
-
-class StdConsole final : public doscmd::ConsoleIo {
- public:
-  void write(std::string_view bytes) override { streams_.writeOutput(bytes); }
-
-  std::optional<std::string> readLine() override {
-    std::string line;
-    for (;;) {
-      std::optional<unsigned char> byte = streams_.readInputByte();
-      if (!byte) return line.empty() ? std::nullopt : std::optional<std::string>(line);
-      if (*byte == '\n') return line;
-      line.push_back(static_cast<char>(*byte));
-    }
-  }
-
- private:
-  archset::PosixStdStreams streams_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
-  archset::ignoreBreakSignals();
-  StdConsole console;
+  archset::catchEndingSignals();
+  doscmd::ConsoleIo& console = archset::systemConsole();
   std::string first = argc > 1 ? argv[1] : "";
   if (first != "/C" && first != "/c") {
     console.write("Usage: doscmd /C command-line\r\n");
-    return 0;
+    return doscmd::kBadCommandLine;
   }
   std::string line;
   for (int i = 2; i < argc; ++i) {
@@ -144,7 +122,11 @@ int main(int argc, char** argv) {
   archset::DosHostFs& fs = archset::systemDosHostFs();
   const doscmd::DriveMap drives =
       doscmd::DriveMap::fromEnvironment(archset::startEnvironment(), fs);
-  doscmd::Session session{fs, archset::systemDosHostSpawn(), console, drives};
+  doscmd::Session session{fs, archset::systemDosHostSpawn(), console, drives,
+                          archset::pendingSignal};
   doscmd::runCommandLine(session, line);
-  return 0;
+  doscmd::pauseAfterFailure(session);
+  // The command has removed its work folders; the signal ends the run.
+  if (int signal = archset::pendingSignal()) archset::endBySignal(signal);
+  return session.status;
 }

@@ -6,21 +6,29 @@
 namespace doscmd {
 
 void runMd(Session& session, const std::vector<Word>& args) {
-  if (const Word* word = firstSwitch(args, '/')) return session.say(invalidSwitch(word->text));
-  if (args.empty()) return session.say(kRequiredParameterMissing);
-  if (args.size() > 1) return session.say(kTooManyParameters);
+  if (const Word* word = firstSwitch(args, '/')) return session.fail(kBadCommandLine, invalidSwitch(word->text));
+  if (args.empty()) return session.fail(kBadCommandLine, kRequiredParameterMissing);
+  if (args.size() > 1) return session.fail(kBadCommandLine, kTooManyParameters);
 
   ParsedPath parsed = parseDosPath(session.drives, args[0].text);
-  if (parsed.problem == PathProblem::invalidDrive) return session.say(kInvalidDrive);
+  if (parsed.problem == PathProblem::invalidDrive) {
+    return session.fail(kBadCommandLine, kInvalidDrive);
+  }
   const DosPath& path = parsed.path;
   if (parsed.problem != PathProblem::none || path.names.empty() || hasWildcards(path.lastName())) {
-    return session.say(kUnableToCreateDirectory);
+    return session.fail(kCannotDo, kUnableToCreateDirectory);
   }
   // A trailing separator still names the folder to be made ("MD X\").
   std::optional<std::string> parent = locateFolder(session.fs, path, path.names.size() - 1);
-  if (!parent || findEntry(session.fs, *parent, path.lastName()) ||
+  if (!parent) return session.fail(kNotFound, kUnableToCreateDirectory);
+  // A folder that is there already is no failure: it is what was asked for.
+  std::optional<archset::HostEntry> existing = findEntry(session.fs, *parent, path.lastName());
+  if (existing && existing->kind == archset::HostKind::folder) {
+    return session.say(kUnableToCreateDirectory);
+  }
+  if (existing ||
       session.fs.makeFolder(joinHostPath(*parent, path.lastName())) != archset::HostResult::done) {
-    session.say(kUnableToCreateDirectory);
+    session.fail(kCannotDo, kUnableToCreateDirectory);
   }
 }
 

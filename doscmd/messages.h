@@ -18,6 +18,24 @@ inline constexpr std::string_view kCopiedOntoItself = "File cannot be copied ont
 inline constexpr std::string_view kFileCreationError = "File creation error";
 inline constexpr std::string_view kInsufficientDiskSpace = "Insufficient disk space";
 
+inline constexpr std::string_view kSharingViolation = "Sharing violation";
+inline constexpr std::string_view kInterrupted = "Interrupted";
+inline constexpr std::string_view kArchiveDamaged = "Archive damaged";
+inline constexpr std::string_view kInsufficientMemory = "Insufficient memory";
+inline constexpr std::string_view kPressAnyKey = "Press any key to continue . . .";
+
+// doscmd's exit status. An ordinary outcome (MD of a folder that exists,
+// DEL with nothing to delete, PKZIP with no files) is kDone; an ending
+// signal gives the signal's own end (128 + its number).
+enum ExitStatus : int {
+  kDone = 0,
+  kBadCommandLine = 1,  // unknown command, missing or extra parameters, bad switch or drive
+  kNotFound = 2,        // a file, folder or program that is not there
+  kCannotDo = 3,        // a file that cannot be made, read, replaced or copied
+  kDiskFull = 4,        // the disk is full
+  kArchiverFailed = 5,  // the archiver failed: a damaged archive, an unreadable source
+};
+
 // Line ends as DOS writes them.
 inline constexpr std::string_view kLineEnd = "\r\n";
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "doscmd/archiver_args.h"
+#include "doscmd/folder_index.h"
 #include "doscmd/host_lookup.h"
+#include "doscmd/work_folder.h"
 
 namespace doscmd {
 namespace {
@@ -11,14 +13,16 @@ namespace {
 using archset::HostEntry;
 using archset::HostKind;
 using archset::HostResult;
+using archset::HostRunEnd;
 
-enum class Answer { yes, no, all, none };
+enum class Answer { yes, no, all, none, interrupted };
 
 // unzip's own question about a file that exists, less its rename answer.
 Answer askReplace(Session& session, std::string_view name) {
   for (;;) {
     session.console.write("replace " + printableName(name) + "? [y]es, [n]o, [A]ll, [N]one: ");
     std::optional<std::string> line = session.console.readLine();
+    if (session.signalled() != 0) return Answer::interrupted;
     if (!line) {
       session.console.write(kLineEnd);
       return Answer::none;
@@ -42,11 +46,53 @@ Answer askReplace(Session& session, std::string_view name) {
   }
 }
 
-// Puts the files unzip made into the target.
-void moveIntoTarget(Session& session, const std::string& work, const std::string& target) {
-  std::vector<HostEntry> made = session.fs.list(work);
+// Why unzip's run lost data, or nullopt when every entry was extracted. Its
+// exit status 1 is a warning only (an absolute path stripped, a link left
+// as a file) unless it skipped an entry (a password or method it lacks).
+std::optional<std::pair<ExitStatus, std::string_view>> unzipFailure(const HostRunEnd& end,
+                                                                    const std::string& output) {
+  using How = HostRunEnd::How;
+  if (end.how == How::bySignal) return std::pair{kArchiverFailed, kInterrupted};
+  if (end.code == 0) return std::nullopt;
+  if (end.code == 1) {
+    if (output.find("skipping: ") == std::string::npos) return std::nullopt;
+    return std::pair{kArchiverFailed, std::string_view("Archive has entries that cannot be extracted")};
+  }
+  switch (end.code) {
+    case 2:
+    case 3:
+    case 9:  // no central directory to find: not a ZIP archive, or cut short
+    case 51:
+      return std::pair{kArchiverFailed, kArchiveDamaged};
+    case 50:
+      return std::pair{kDiskFull, kInsufficientDiskSpace};
+    case 80:
+      return std::pair{kArchiverFailed, kInterrupted};
+    case 81:
+    case 82:
+      return std::pair{kArchiverFailed,
+                       std::string_view("Archive has entries that cannot be extracted")};
+    default:
+      if (end.code >= 4 && end.code <= 8) return std::pair{kArchiverFailed, kInsufficientMemory};
+      return std::pair{kArchiverFailed, std::string_view("Archiver failed")};
+  }
+}
+
+// One file unzip made and where it goes.
+struct Placement {
+  std::string name;    // in the work folder
+  std::string target;  // its name in the target
+  bool replace = false;
+};
+
+// Decides for every file unzip made where it goes, asking about files that
+// exist; nothing is moved yet. nullopt when a break came during a question.
+std::optional<std::vector<Placement>> plan(Session& session, std::vector<HostEntry> made,
+                                           FolderIndex& index) {
   std::sort(made.begin(), made.end(),
             [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
+  std::vector<Placement> placements;
+  placements.reserve(made.size());
   std::optional<Answer> always;  // after [A]ll or [N]one
   for (const HostEntry& entry : made) {
     const std::string shown = printableName(entry.name);
@@ -54,25 +100,23 @@ void moveIntoTarget(Session& session, const std::string& work, const std::string
       session.say("  Skipping: " + shown);
       continue;
     }
-    std::optional<HostEntry> existing = findEntry(session.fs, target, entry.name);
+    const HostEntry* existing = index.find(entry.name);
     if (existing && existing->kind != HostKind::file) {
-      session.say(std::string(kFileCreationError) + " - " + shown);
+      session.fail(kCannotDo, std::string(kFileCreationError) + " - " + shown);
       continue;
     }
     if (existing) {
       Answer answer = always ? *always : askReplace(session, existing->name);
+      if (answer == Answer::interrupted) return std::nullopt;
       if (answer == Answer::all || answer == Answer::none) always = answer;
       if (answer == Answer::no || answer == Answer::none) continue;
-    }
-    HostResult moved = session.fs.moveFile(
-        joinHostPath(work, entry.name),
-        joinHostPath(target, existing ? existing->name : entry.name), existing.has_value());
-    if (moved == HostResult::done) {
-      session.say("  Extracting: " + shown);
+      placements.push_back({entry.name, existing->name, true});
     } else {
-      session.say(std::string(kFileCreationError) + " - " + shown);
+      placements.push_back({entry.name, entry.name, false});
+      index.add(HostEntry{entry.name, HostKind::file});
     }
   }
+  return placements;
 }
 
 }  // namespace
@@ -100,35 +144,61 @@ std::string escapeUnzipWildcards(std::string_view name) {
 
 void runPkunzip(Session& session, const std::vector<Word>& args) {
   std::optional<std::string> unzip = session.spawn.findProgram("unzip");
-  if (!unzip) return session.say(kBadCommand);
+  if (!unzip) return session.fail(kNotFound, kBadCommand);
   std::optional<std::vector<Word>> words = takeOptions(session, args, {});
   if (!words) return;
-  if (words->empty()) return session.say(kRequiredParameterMissing);
-  if (words->size() > 2) return session.say(kTooManyParameters);
+  if (words->empty()) return session.fail(kBadCommandLine, kRequiredParameterMissing);
+  if (words->size() > 2) return session.fail(kBadCommandLine, kTooManyParameters);
 
   std::optional<ArchiveFile> archive = locateArchive(session, words->front(), kFileNotFound);
   if (!archive) return;
-  if (!archive->exists) return session.say(kFileNotFound);
+  if (!archive->exists) return session.fail(kNotFound, kFileNotFound);
 
   ParsedPath parsed = parseDosPath(session.drives, words->size() > 1 ? (*words)[1].text : "");
-  if (parsed.problem == PathProblem::invalidDrive) return session.say(kInvalidDrive);
+  if (parsed.problem == PathProblem::invalidDrive) return session.fail(kBadCommandLine, kInvalidDrive);
   std::optional<std::string> target;
   if (parsed.problem == PathProblem::none) target = locateFolder(session.fs, parsed.path);
-  if (!target) return session.say(kPathNotFound);
+  if (!target) return session.fail(kNotFound, kPathNotFound);
 
-  std::optional<std::string> work = session.fs.makePrivateFolder(*target);
-  if (!work) return session.say(kFileCreationError);
+  const std::string notExtracted = " - " + printableName(archive->name) + " not extracted";
+  // The target is read once: what is there, and what an earlier run left.
+  FolderIndex index(listWithoutAbandonedWork(session.fs, *target));
+  WorkFolder work(session.fs, *target);
+  if (!work.path()) return session.fail(kCannotDo, std::string(kFileCreationError) + notExtracted);
+
   // The folder part of the archive's path is taken literally by unzip;
-  // only its last name is matched as a pattern.
+  // only its last name is matched as a pattern. unzip has nothing to read
+  // and no terminal: it can ask nothing (a full disk is then its "no").
   std::string archiveArg = joinHostPath(archive->folder, escapeUnzipWildcards(archive->name));
-  bool ran = session.spawn.run(*unzip, {"-q", "-j", "-o", "-d", *work, "--", archiveArg},
-                               {"UNZIP", "UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"});
-  if (ran) {
-    moveIntoTarget(session, *work, *target);
-  } else {
-    session.say(kBadCommand);
+  std::string output;
+  archset::HostRun run{*unzip,
+                       {"-q", "-j", "-o", "-d", *work.path(), "--", archiveArg},
+                       {"UNZIP", "UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"},
+                       std::nullopt,
+                       [&](std::string_view bytes) {
+                         if (output.size() < 1 << 20) output += bytes;
+                       }};
+  HostRunEnd end = session.spawn.run(run);
+  if (end.how == HostRunEnd::How::notStarted) return session.fail(kNotFound, kBadCommand);
+  if (session.signalled() != 0) return session.fail(kArchiverFailed, std::string(kInterrupted) + notExtracted);
+  if (auto failure = unzipFailure(end, output)) {
+    return session.fail(failure->first, std::string(failure->second) + notExtracted);
   }
-  session.fs.removeTree(*work);
+
+  std::optional<std::vector<Placement>> placements =
+      plan(session, session.fs.list(*work.path()), index);
+  if (!placements) return session.fail(kArchiverFailed, std::string(kInterrupted) + notExtracted);
+  // Renames only from here on: quick, and finished even when a signal comes.
+  for (const Placement& placement : *placements) {
+    HostResult moved =
+        session.fs.moveFile(joinHostPath(*work.path(), placement.name),
+                            joinHostPath(*target, placement.target), placement.replace);
+    if (moved == HostResult::done) {
+      session.say("  Extracting: " + printableName(placement.name));
+    } else {
+      session.fail(kCannotDo, std::string(kFileCreationError) + " - " + printableName(placement.name));
+    }
+  }
 }
 
 }  // namespace doscmd

@@ -1,5 +1,7 @@
 #include "doscmd/pkunzip_command.h"
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include "doscmd/fake_host.h"
@@ -17,7 +19,7 @@ class PkunzipTest : public ::testing::Test {
     host_.fs.addFile("/a/BBSMSG.ZIP", "zip bytes");
     host_.fs.addFolder("/c/RG/MSGS");
     host_.fs.cwd = "/a";
-    host_.spawn.onRun = [this](const testing::FakeHostSpawn::Run& run) {
+    host_.spawn.onRun = [this](const archset::HostRun& run) {
       const std::string& work = run.args.at(4);
       host_.fs.addFile(work + "/GENERAL.MSG", "new general");
       host_.fs.addFile(work + "/two", "new two");
@@ -32,13 +34,16 @@ class PkunzipTest : public ::testing::Test {
 
 TEST_F(PkunzipTest, OnlyRegularFilesReachTheTarget) {
   EXPECT_EQ(host_.run("PKUNZIP.EXE BBSMSG.ZIP \"C:\\RG\\MSGS\""),
-            "  Extracting: GENERAL.MSG\r\n  Skipping: evil\r\n  Skipping: sub\r\n"
+            "  Skipping: evil\r\n  Skipping: sub\r\n  Extracting: GENERAL.MSG\r\n"
             "  Extracting: two\r\n");
   ASSERT_EQ(host_.spawn.runs.size(), 1u);
   const auto& run = host_.spawn.runs[0];
   EXPECT_EQ(run.program, "/usr/bin/unzip");
-  EXPECT_EQ(run.args, (Args{"-q", "-j", "-o", "-d", "/c/RG/MSGS/.work1", "--", "/a/BBSMSG.ZIP"}));
+  EXPECT_EQ(run.args,
+            (Args{"-q", "-j", "-o", "-d", "/c/RG/MSGS/.doscmd-000001", "--", "/a/BBSMSG.ZIP"}));
   EXPECT_EQ(run.unset, (Args{"UNZIP", "UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"}));
+  EXPECT_FALSE(run.input);  // nothing to read: unzip can never be answered
+  EXPECT_EQ(host_.status, kDone);
   // The private folder and whatever was not moved out of it are gone.
   EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/GENERAL.MSG", "/c/RG/MSGS/two"}));
   EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), "new two");
@@ -125,6 +130,7 @@ TEST_F(PkunzipTest, AnEntryInTheWayIsReportedAndLeftAlone) {
   EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
             "File creation error - GENERAL.MSG\r\n  Skipping: evil\r\n  Skipping: sub\r\n"
             "File creation error - two\r\n");
+  EXPECT_EQ(host_.status, kCannotDo);
   EXPECT_EQ(host_.fs.node("/c/RG/MSGS/general.msg")->kind, archset::HostKind::other);
   EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS").size(), 2u);
 }
@@ -136,6 +142,100 @@ TEST_F(PkunzipTest, WithoutUnzipTheCommandIsUnknownAndNothingIsLeftBehind) {
   host_.spawn.startFails = true;
   EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"), "Bad command or file name\r\n");
   EXPECT_TRUE(host_.fs.pathsBelow("/c/RG/MSGS").empty());
+}
+
+struct UnzipCase {
+  archset::HostRunEnd end;
+  const char* output;  // what unzip wrote
+  const char* message;
+  ExitStatus status;
+};
+
+// Whatever ends unzip badly, nothing of the archive replaces or adds
+// anything, and one line says why.
+TEST_F(PkunzipTest, AnArchiveIsRestoredWholeOrNotAtAll) {
+  using How = archset::HostRunEnd::How;
+  const UnzipCase cases[] = {
+      {{How::ended, 2}, "bad CRC", "Archive damaged - BBSMSG.ZIP not extracted\r\n",
+       kArchiverFailed},
+      {{How::ended, 3}, "", "Archive damaged - BBSMSG.ZIP not extracted\r\n", kArchiverFailed},
+      {{How::ended, 9}, "", "Archive damaged - BBSMSG.ZIP not extracted\r\n", kArchiverFailed},
+      {{How::ended, 51}, "", "Archive damaged - BBSMSG.ZIP not extracted\r\n", kArchiverFailed},
+      {{How::ended, 50}, "disk full?", "Insufficient disk space - BBSMSG.ZIP not extracted\r\n",
+       kDiskFull},
+      {{How::ended, 80}, "", "Interrupted - BBSMSG.ZIP not extracted\r\n", kArchiverFailed},
+      {{How::bySignal, 9}, "", "Interrupted - BBSMSG.ZIP not extracted\r\n", kArchiverFailed},
+      {{How::ended, 82}, "",
+       "Archive has entries that cannot be extracted - BBSMSG.ZIP not extracted\r\n",
+       kArchiverFailed},
+      {{How::ended, 1}, "   skipping: two   unable to get password\n",
+       "Archive has entries that cannot be extracted - BBSMSG.ZIP not extracted\r\n",
+       kArchiverFailed},
+      {{How::ended, 5}, "", "Insufficient memory - BBSMSG.ZIP not extracted\r\n",
+       kArchiverFailed},
+      {{How::ended, 11}, "", "Archiver failed - BBSMSG.ZIP not extracted\r\n", kArchiverFailed},
+  };
+  host_.fs.addFile("/c/RG/MSGS/two", "old two");
+  host_.console.answers = {"A"};
+  for (const UnzipCase& c : cases) {
+    host_.spawn.end = c.end;
+    host_.spawn.output = c.output;
+    host_.console.terminal = true;
+    int waits = host_.console.keyWaits;
+    EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
+              std::string(c.message) + "Press any key to continue . . .\r\n")
+        << c.end.code;
+    EXPECT_EQ(host_.status, c.status) << c.end.code;
+    EXPECT_EQ(host_.console.keyWaits, waits + 1);
+    EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/two"})) << c.end.code;
+    EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), "old two");
+  }
+  // Without a terminal there is nobody to wait for.
+  host_.console.terminal = false;
+  EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
+            "Archiver failed - BBSMSG.ZIP not extracted\r\n");
+  // A warning alone (a stripped absolute path) lost nothing.
+  host_.spawn.end = {How::ended, 1};
+  host_.spawn.output = "warning:  stripped absolute path spec from /tmp/x\n";
+  host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
+  EXPECT_EQ(host_.status, kDone);
+  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), "new two");
+}
+
+TEST_F(PkunzipTest, ABreakDuringTheQuestionsMovesNothing) {
+  host_.fs.addFile("/c/RG/MSGS/two", "old two");
+  host_.console.answers = {};
+  // The break arrives while the question waits: the read ends with it.
+  host_.spawn.onRun = [this, make = host_.spawn.onRun](const archset::HostRun& run) {
+    make(run);
+    host_.signal = SIGINT;
+  };
+  EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
+            "Interrupted - BBSMSG.ZIP not extracted\r\n");
+  EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/two"}));
+  EXPECT_EQ(host_.status, kArchiverFailed);
+}
+
+TEST_F(PkunzipTest, TheTargetIsReadOnceAndAbandonedWorkIsRemoved) {
+  host_.spawn.onRun = [this](const archset::HostRun& run) {
+    for (int i = 0; i < 200; ++i)
+      host_.fs.addFile(run.args.at(4) + "/F" + std::to_string(i), "x");
+  };
+  for (int i = 0; i < 100; ++i)
+    host_.fs.addFile("/c/RG/MSGS/f" + std::to_string(i * 2), "old");
+  host_.fs.addFolder("/c/RG/MSGS/.doscmd-zzzzzz");
+  host_.fs.addFile("/c/RG/MSGS/.doscmd-zzzzzz/partial", "half");
+  host_.fs.addFile("/c/RG/MSGS/.doscmd-yyyyyy", "in use by another run");
+  host_.fs.abandoned = {"/c/RG/MSGS/.doscmd-zzzzzz"};
+  host_.console.answers = {"N"};
+  host_.fs.listings = 0;
+  host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
+  EXPECT_EQ(host_.fs.listings, 2);  // the target and the work folder, once each
+  EXPECT_FALSE(host_.fs.exists("/c/RG/MSGS/.doscmd-zzzzzz"));
+  EXPECT_TRUE(host_.fs.exists("/c/RG/MSGS/.doscmd-yyyyyy"));
+  EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS").size(), 201u);  // 100 new, 100 kept, the busy one
+  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/f2"), "old");
+  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/F1"), "x");
 }
 
 }  // namespace

@@ -4,47 +4,132 @@
 
 #include "doscmd/archiver_args.h"
 #include "doscmd/host_lookup.h"
+#include "doscmd/work_folder.h"
+#include "doscmd/zip_output.h"
 
 namespace doscmd {
+namespace {
+
+using archset::HostRunEnd;
+
+// The files to add: host paths, and their names in the archive.
+struct Sources {
+  std::vector<std::string> paths;
+  std::vector<std::string> names;
+};
+
+Sources collectSources(Session& session, const std::vector<Word>& patterns,
+                       const ArchiveFile& archive, const std::string& archivePath) {
+  Sources sources;
+  std::set<std::string> taken;
+  for (const Word& pattern : patterns) {
+    ParsedPath parsed = parseDosPath(session.drives, pattern.text);
+    if (parsed.problem == PathProblem::invalidDrive) {
+      session.fail(kBadCommandLine, kInvalidDrive);
+      continue;
+    }
+    std::optional<std::string> folder;
+    if (parsed.problem == PathProblem::none) folder = locateParent(session.fs, parsed.path);
+    if (!folder) {
+      session.fail(kNotFound, kPathNotFound);
+      continue;
+    }
+    for (const archset::HostEntry& file :
+         sourceFiles(session.fs, *folder, parsed.path.lastName())) {
+      std::string path = joinHostPath(*folder, file.name);
+      if (path == archivePath || (archive.exists && session.fs.sameFile(path, archivePath))) {
+        continue;
+      }
+      if (taken.insert(file.name).second) {
+        sources.paths.push_back(std::move(path));
+        sources.names.push_back(file.name);
+      }
+    }
+  }
+  return sources;
+}
+
+}  // namespace
 
 void runPkzip(Session& session, const std::vector<Word>& args) {
   std::optional<std::string> zip = session.spawn.findProgram("zip");
-  if (!zip) return session.say(kBadCommand);
+  if (!zip) return session.fail(kNotFound, kBadCommand);
   std::optional<std::vector<Word>> words = takeOptions(session, args, {"-EX"});
   if (!words) return;
-  if (words->empty()) return session.say(kRequiredParameterMissing);
+  if (words->empty()) return session.fail(kBadCommandLine, kRequiredParameterMissing);
 
   std::optional<ArchiveFile> archive = locateArchive(session, words->front(), kFileCreationError);
   if (!archive) return;
   const std::string archivePath = joinHostPath(archive->folder, archive->name);
+  const std::string notMade = " - " + printableName(archive->name) + " not made";
 
   std::vector<Word> patterns(words->begin() + 1, words->end());
   if (patterns.empty()) patterns.push_back(Word{"*.*", false});
-  std::vector<std::string> files;
-  std::set<std::string> names;
-  for (const Word& pattern : patterns) {
-    ParsedPath parsed = parseDosPath(session.drives, pattern.text);
-    if (parsed.problem == PathProblem::invalidDrive) {
-      session.say(kInvalidDrive);
-      continue;
+  Sources sources = collectSources(session, patterns, *archive, archivePath);
+  if (sources.paths.empty()) {
+    if (session.status == kDone) session.say("No files to add" + notMade);
+    return;
+  }
+
+  // zip writes the new archive, and its own temporary file, in a work
+  // folder beside the archive; the archive's name is given to it only when
+  // zip has ended well. An archive that exists is updated from a copy.
+  listWithoutAbandonedWork(session.fs, archive->folder);
+  WorkFolder work(session.fs, archive->folder);
+  if (!work.path()) return session.fail(kCannotDo, std::string(kFileCreationError) + notMade);
+  const std::string workArchive = joinHostPath(*work.path(), archive->name);
+  if (archive->exists) {
+    archset::HostResult copied = session.fs.copyFiles({archivePath}, workArchive, false);
+    if (copied == archset::HostResult::noSpace) {
+      return session.fail(kDiskFull, std::string(kInsufficientDiskSpace) + notMade);
     }
-    if (parsed.problem != PathProblem::none) continue;
-    std::optional<std::string> folder = locateParent(session.fs, parsed.path);
-    if (!folder) continue;
-    for (const archset::HostEntry& file :
-         sourceFiles(session.fs, *folder, parsed.path.lastName())) {
-      std::string path = joinHostPath(*folder, file.name);
-      if (path == archivePath || (archive->exists && session.fs.sameFile(path, archivePath))) {
-        continue;
-      }
-      if (names.insert(file.name).second) files.push_back(std::move(path));
+    if (copied != archset::HostResult::done) {
+      return session.fail(kCannotDo, std::string(kFileCreationError) + notMade);
     }
   }
-  if (files.empty()) return session.say(kFileNotFound);
 
-  std::vector<std::string> zipArgs = {"-q", "-9", "-j", "-nw", archivePath, "--"};
-  zipArgs.insert(zipArgs.end(), files.begin(), files.end());
-  if (!session.spawn.run(*zip, zipArgs, {"ZIP", "ZIPOPT"})) session.say(kBadCommand);
+  // The names reach zip one a line on its standard input, so that any
+  // number of them fits; the few that hold a line break go after "--".
+  std::string list;
+  std::vector<std::string> zipArgs = {"-9", "-j", "-nw", "-b", *work.path(), workArchive, "-@"};
+  std::vector<std::string> odd;
+  for (const std::string& path : sources.paths) {
+    if (path.find_first_of("\r\n") == std::string::npos) {
+      list += path;
+      list += '\n';
+    } else {
+      odd.push_back(path);
+    }
+  }
+  if (!odd.empty()) {
+    zipArgs.push_back("--");
+    zipArgs.insert(zipArgs.end(), odd.begin(), odd.end());
+  }
+  ZipOutput output(sources.names,
+                   [&](std::string_view name) { session.say("  Adding: " + printableName(name)); });
+  HostRunEnd end = session.spawn.run(archset::HostRun{
+      *zip, zipArgs, {"ZIP", "ZIPOPT"}, std::move(list),
+      [&](std::string_view bytes) { output.feed(bytes); }});
+
+  if (end.how == HostRunEnd::How::notStarted) return session.fail(kNotFound, kBadCommand);
+  if (session.signalled() != 0 || end.how == HostRunEnd::How::bySignal) {
+    return session.fail(kArchiverFailed, std::string(kInterrupted) + notMade);
+  }
+  for (const std::string& name : output.unreadable())
+    session.say("Cannot read " + printableName(name));
+  if (output.diskFull()) {
+    return session.fail(kDiskFull, std::string(kInsufficientDiskSpace) + notMade);
+  }
+  if (end.code == 4) return session.fail(kArchiverFailed, std::string(kInsufficientMemory) + notMade);
+  if (end.code != 0 || !output.unreadable().empty()) {
+    return session.fail(kArchiverFailed,
+                        (output.unreadable().empty() ? "Archiver failed" : "Files not read") +
+                            notMade);
+  }
+  archset::HostResult placed = session.fs.moveFile(workArchive, archivePath, true);
+  if (placed != archset::HostResult::done) {
+    session.fail(kCannotDo, std::string(kFileCreationError) + notMade);
+  }
 }
 
 }  // namespace doscmd

@@ -1,5 +1,7 @@
 #include "doscmd/pkzip_command.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "doscmd/fake_host.h"
@@ -20,36 +22,64 @@ class PkzipTest : public ::testing::Test {
     host_.fs.addFile("/c/RG/MSGS/SUB/DEEP.MSG");
     host_.fs.addOther("/c/RG/MSGS/LINK");
     host_.fs.cwd = "/c/RG";
+    // zip writes the archive it is given, in the work folder.
+    host_.spawn.onRun = [this](const archset::HostRun& run) {
+      host_.fs.addFile(run.args.at(5), "archive of\n" + run.input.value_or("<none>"));
+    };
   }
 
-  Args zipArgs(Args tail) {
-    Args args = {"-q", "-9", "-j", "-nw"};
-    args.insert(args.end(), tail.begin(), tail.end());
-    return args;
+  // zip's arguments for the archive, with its work folder in the
+  // archive's folder.
+  static Args zipArgs(const std::string& folder, const std::string& name) {
+    std::string work = folder + "/.doscmd-000001";
+    return {"-9", "-j", "-nw", "-b", work, work + "/" + name, "-@"};
   }
 
   testing::FakeHost host_;
 };
 
 TEST_F(PkzipTest, AddsTheMatchingFilesLiterallyWithoutPathsOrRecursion) {
-  EXPECT_EQ(host_.run("PKZIP.EXE -EX \"A\":\\BBSMSG.ZIP \"C:\\RG\\MSGS\"\\*.*"), "");
+  host_.spawn.output = "  adding: -rf (stored 0%)\n  adding: GENERAL.MSG (deflated 5%)\n";
+  EXPECT_EQ(host_.run("PKZIP.EXE -EX \"A\":\\BBSMSG.ZIP \"C:\\RG\\MSGS\"\\*.*"),
+            "  Adding: -rf\r\n  Adding: GENERAL.MSG\r\n");
   ASSERT_EQ(host_.spawn.runs.size(), 1u);
   const auto& run = host_.spawn.runs[0];
   EXPECT_EQ(run.program, "/usr/bin/zip");
-  EXPECT_EQ(run.args, zipArgs({"/a/BBSMSG.ZIP", "--", "/c/RG/MSGS/-rf", "/c/RG/MSGS/GENERAL.MSG",
-                               "/c/RG/MSGS/a;b & $(id) `x` %PATH%.txt", "/c/RG/MSGS/empty"}));
+  EXPECT_EQ(run.args, zipArgs("/a", "BBSMSG.ZIP"));
+  const std::string list =
+      "/c/RG/MSGS/-rf\n/c/RG/MSGS/GENERAL.MSG\n/c/RG/MSGS/a;b & $(id) `x` %PATH%.txt\n"
+      "/c/RG/MSGS/empty\n";
+  EXPECT_EQ(run.input, list);
   EXPECT_EQ(run.unset, (Args{"ZIP", "ZIPOPT"}));
+  // The complete archive is given its name; the work folder is gone.
+  EXPECT_EQ(host_.fs.pathsBelow("/a"), (Args{"/a/BBSMSG.ZIP"}));
+  EXPECT_EQ(host_.fs.content("/a/BBSMSG.ZIP"), "archive of\n" + list);
+  EXPECT_EQ(host_.status, kDone);
+}
+
+TEST_F(PkzipTest, ANameWithALineBreakGoesOnTheCommandLine) {
+  host_.fs.addFile("/c/RG/MSGS/two\nlines");
+  host_.fs.addFile("/c/RG/MSGS/cr\r");
+  host_.run("PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*");
+  ASSERT_EQ(host_.spawn.runs.size(), 1u);
+  Args args = zipArgs("/a", "X.ZIP");
+  args.insert(args.end(), {"--", "/c/RG/MSGS/cr\r", "/c/RG/MSGS/two\nlines"});
+  EXPECT_EQ(host_.spawn.runs[0].args, args);
+  EXPECT_EQ(host_.spawn.runs[0].input->find("lines"), std::string::npos);
 }
 
 TEST_F(PkzipTest, TheArchiveName) {
-  host_.fs.addFile("/a/bbsmain.zip");
+  host_.fs.addFile("/a/bbsmain.zip", "old archive");
   host_.run("pkzip -ex A:\\BBSMAIN.ZIP C:\\RG\\MSGS\\GENERAL.MSG");  // the existing one, any case
   host_.run("PKZIP A:\\BACKUP C:\\RG\\MSGS\\GENERAL.MSG");           // no dot: .ZIP added
   host_.run("PKZIP \"-EX\" C:\\RG\\MSGS\\GENERAL.MSG");  // quoted: an archive, not an option
   ASSERT_EQ(host_.spawn.runs.size(), 3u);
-  EXPECT_EQ(host_.spawn.runs[0].args[4], "/a/bbsmain.zip");
-  EXPECT_EQ(host_.spawn.runs[1].args[4], "/a/BACKUP.ZIP");
-  EXPECT_EQ(host_.spawn.runs[2].args[4], "/c/RG/-EX.ZIP");
+  EXPECT_EQ(host_.spawn.runs[0].args[5], "/a/.doscmd-000001/bbsmain.zip");
+  EXPECT_EQ(host_.spawn.runs[1].args[5], "/a/.doscmd-000002/BACKUP.ZIP");
+  EXPECT_EQ(host_.spawn.runs[2].args[5], "/c/RG/.doscmd-000003/-EX.ZIP");
+  // The existing archive was updated from a copy in the work folder.
+  EXPECT_EQ(host_.fs.copies, (Args{"/a/.doscmd-000001/bbsmain.zip"}));
+  EXPECT_EQ(host_.fs.pathsBelow("/a"), (Args{"/a/BACKUP.ZIP", "/a/bbsmain.zip"}));
 }
 
 TEST_F(PkzipTest, TheArchiveIsNotAddedToItselfNorTwoFilesOfOneName) {
@@ -57,25 +87,72 @@ TEST_F(PkzipTest, TheArchiveIsNotAddedToItselfNorTwoFilesOfOneName) {
   host_.fs.addFile("/c/RG/GENERAL.MSG");
   host_.run("PKZIP -EX C:\\RG\\MSGS\\OLD.ZIP C:\\RG\\MSGS\\*.* C:\\RG\\*.*");
   ASSERT_EQ(host_.spawn.runs.size(), 1u);
-  EXPECT_EQ(host_.spawn.runs[0].args,
-            zipArgs({"/c/RG/MSGS/OLD.ZIP", "--", "/c/RG/MSGS/-rf", "/c/RG/MSGS/GENERAL.MSG",
-                     "/c/RG/MSGS/a;b & $(id) `x` %PATH%.txt", "/c/RG/MSGS/empty"}));
+  EXPECT_EQ(host_.spawn.runs[0].input,
+            "/c/RG/MSGS/-rf\n/c/RG/MSGS/GENERAL.MSG\n/c/RG/MSGS/a;b & $(id) `x` %PATH%.txt\n"
+            "/c/RG/MSGS/empty\n");
 }
 
 TEST_F(PkzipTest, WithoutAPatternEveryFileOfTheCurrentFolder) {
   host_.fs.cwd = "/c/RG/MSGS";
   host_.run("PKZIP A:\\ALL.ZIP");
   ASSERT_EQ(host_.spawn.runs.size(), 1u);
-  EXPECT_EQ(host_.spawn.runs[0].args.size(), 10u);
+  EXPECT_EQ(std::count(host_.spawn.runs[0].input->begin(), host_.spawn.runs[0].input->end(), '\n'),
+            4);
+}
+
+struct ZipCase {
+  archset::HostRunEnd end;
+  const char* output;  // what zip wrote
+  const char* message;
+  ExitStatus status;
+};
+
+// Whatever ends zip badly, the archive that was there stays as it was and
+// the work folder is gone.
+TEST_F(PkzipTest, AnArchiveIsReplacedOnlyByACompleteOne) {
+  using How = archset::HostRunEnd::How;
+  const ZipCase cases[] = {
+      {{How::bySignal, 9}, "  adding: -rf", "  Adding: -rf\r\nInterrupted - X.ZIP not made\r\n",
+       kArchiverFailed},
+      {{How::ended, 18},
+       "  adding: -rf\n\tzip warning: could not open for reading: -rf\n"
+       "  adding: GENERAL.MSG (stored 0%)\n",
+       "  Adding: -rf\r\n  Adding: GENERAL.MSG\r\nCannot read -rf\r\n"
+       "Files not read - X.ZIP not made\r\n",
+       kArchiverFailed},
+      {{How::ended, 0}, "\tzip warning: name not matched: /c/RG/MSGS/-rf\n",
+       "Cannot read -rf\r\nFiles not read - X.ZIP not made\r\n", kArchiverFailed},
+      {{How::ended, 14}, "zip I/O error: No space left on device\n",
+       "Insufficient disk space - X.ZIP not made\r\n", kDiskFull},
+      {{How::ended, 4}, "", "Insufficient memory - X.ZIP not made\r\n", kArchiverFailed},
+      {{How::ended, 16}, "", "Archiver failed - X.ZIP not made\r\n", kArchiverFailed},
+  };
+  host_.fs.addFile("/a/X.ZIP", "old archive");
+  for (const ZipCase& c : cases) {
+    host_.spawn.end = c.end;
+    host_.spawn.output = c.output;
+    EXPECT_EQ(host_.run("PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*"), c.message) << c.end.code;
+    EXPECT_EQ(host_.status, c.status) << c.end.code;
+    EXPECT_EQ(host_.fs.pathsBelow("/a"), (Args{"/a/X.ZIP"})) << c.end.code;
+    EXPECT_EQ(host_.fs.content("/a/X.ZIP"), "old archive");
+  }
+}
+
+TEST_F(PkzipTest, AbandonedWorkBesideTheArchiveIsRemoved) {
+  host_.fs.addFolder("/a/.doscmd-AAAAAA");
+  host_.fs.addFile("/a/.doscmd-AAAAAA/ziXXXXXX", "a partial archive");
+  host_.fs.abandoned = {"/a/.doscmd-AAAAAA"};
+  host_.run("PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*");
+  EXPECT_EQ(host_.fs.pathsBelow("/a"), (Args{"/a/X.ZIP"}));
 }
 
 TEST_F(PkzipTest, Messages) {
   host_.fs.addFolder("/a/DIR.ZIP");
   const std::pair<const char*, const char*> cases[] = {
-      {"PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.ARC", "File not found\r\n"},
-      {"PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\LINK", "File not found\r\n"},
-      {"PKZIP -EX A:\\X.ZIP C:\\RG\\NOWHERE\\*.*", "File not found\r\n"},
-      {"PKZIP -EX A:\\X.ZIP B:\\*.*", "Invalid drive specification\r\nFile not found\r\n"},
+      {"PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.ARC", "No files to add - X.ZIP not made\r\n"},
+      {"PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\LINK", "No files to add - X.ZIP not made\r\n"},
+      {"PKZIP -EX A:\\X.ZIP C:\\RG\\NOWHERE\\*.*", "Path not found\r\n"},
+      {"PKZIP -EX A:\\X.ZIP B:\\*.*", "Invalid drive specification\r\n"},
       {"PKZIP -EX B:\\X.ZIP C:\\RG\\MSGS\\*.*", "Invalid drive specification\r\n"},
       {"PKZIP -EX A:\\NOWHERE\\X.ZIP C:\\RG\\MSGS\\*.*", "Path not found\r\n"},
       {"PKZIP -EX A:\\DIR.ZIP C:\\RG\\MSGS\\*.*", "File creation error\r\n"},

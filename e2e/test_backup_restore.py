@@ -19,6 +19,12 @@ import harness  # noqa: E402
 BANNER = b"ArchivSet ver1.0 Alpha\r\n"
 COPIED = b"        1 File(s) copied\r\n"
 FILE_NOT_FOUND = b"File not found\r\n"
+ADDING = b"  Adding: "
+
+
+def without_progress(out):
+    """The output less the line doscmd shows for each file it archives."""
+    return b"".join(line for line in out.splitlines(keepends=True) if not line.startswith(ADDING))
 UNABLE_TO_CREATE = b"Unable to create directory\r\n"
 
 # Archive name and the slot (0-based: main, data, misc, menus, protocols,
@@ -156,8 +162,11 @@ class BackupRestore(harness.ScratchDrives, unittest.TestCase):
         before = self.tree()
 
         out = self.archset("/B", main)
-        # DEL on an empty drive, six silent archiver runs, two copies.
-        self.assertEqual(out, BANNER + FILE_NOT_FOUND + COPIED * 2)
+        # DEL on an empty drive, six archiver runs that show each file as
+        # it is added, two copies.
+        self.assertEqual(without_progress(out), BANNER + FILE_NOT_FOUND + COPIED * 2)
+        self.assertIn(ADDING + b"EMPTY.MSG\r\n" + ADDING + b"GENERAL.MSG\r\n", out)
+        self.assertEqual(out.count(ADDING), len([f for f in self.FILES if "/SUB/" not in f]) + 2)
         on_a = [name for name, _ in ARCHIVES] + ["archset", "rgarch.cfg"]
         self.assert_only_added(before, self.tree(), [os.path.join("drive-a", n) for n in on_a])
         files = self.FILES
@@ -207,7 +216,7 @@ class BackupRestore(harness.ScratchDrives, unittest.TestCase):
         harness.write_file(self.c("RG", "MSGS", "NEW.MSG"), text(10, b"New"))
 
         out = self.archset("/B", main)
-        self.assertEqual(out, BANNER + COPIED * 2)
+        self.assertEqual(without_progress(out), BANNER + COPIED * 2)
         self.assertEqual(sorted(os.listdir(self.drive_a)),
                          sorted(["BBSDATA.ZIP", "BBSMAIN.ZIP", "BBSMENUS.ZIP", "BBSMISC.ZIP",
                                  "BBSMSG.ZIP", "BBSPROT.ZIP", "KEEP.TXT", "NOTZIP.ZIP.BAK",
@@ -238,7 +247,8 @@ class BackupRestore(harness.ScratchDrives, unittest.TestCase):
         main = self.install(dirs, files, values)
         before = self.tree()
 
-        self.assertEqual(self.archset("/B", main), BANNER + FILE_NOT_FOUND + COPIED * 2)
+        self.assertEqual(without_progress(self.archset("/B", main)),
+                         BANNER + FILE_NOT_FOUND + COPIED * 2)
         on_a = [name for name, _ in ARCHIVES] + ["archset", "rgarch.cfg"]
         self.assert_only_added(before, self.tree(), [os.path.join("drive-a", n) for n in on_a])
         for name, slot in ARCHIVES:
@@ -302,7 +312,8 @@ class BackupRestore(harness.ScratchDrives, unittest.TestCase):
         files = {d + "/FILE.%d" % i: text(10 + i, b"slot %d" % i) for i, d in enumerate(dirs)}
         main = self.install(dirs, files, values)
         original = self.tree(main)
-        self.assertEqual(self.archset("/B", main), BANNER + FILE_NOT_FOUND + COPIED * 2)
+        self.assertEqual(without_progress(self.archset("/B", main)),
+                         BANNER + FILE_NOT_FOUND + COPIED * 2)
         for name, slot in ARCHIVES:
             self.assert_archive(name, self.expected_entries(self.c(dirs[slot])))
 

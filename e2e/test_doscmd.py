@@ -50,12 +50,14 @@ class DosCmd(harness.ScratchDrives, unittest.TestCase):
 
     # -- helpers ---------------------------------------------------------
 
-    def dos(self, line, cwd=None, stdin=b"", env=None):
-        """Runs `doscmd /C line`; returns its standard output as bytes."""
+    def dos(self, line, cwd=None, stdin=b"", env=None, status=0):
+        """Runs `doscmd /C line`, checks its exit status (None: any);
+        returns its standard output as bytes."""
         result = subprocess.run([self.doscmd, "/C", line], cwd=cwd or self.drive_c,
                                 env=env or self.env, input=stdin, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, timeout=60)
-        self.assertEqual(result.returncode, 0, result.stderr)
+        if status is not None:
+            self.assertEqual(result.returncode, status, (line, result.stdout, result.stderr))
         return result.stdout
 
     def tree(self):
@@ -96,15 +98,17 @@ class DosCmd(harness.ScratchDrives, unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.drive_a)),
                          ["A.ZIP.BAK", "DIR.ZIP", "KEEP.TXT", "LINK.ZIP"])
         self.assertEqual(self.dos('DEL "A":\\*.ZIP'), b"File not found\r\n")
-        self.assertEqual(self.dos("DEL B:\\*.ZIP"), b"Invalid drive specification\r\n")
+        self.assertEqual(self.dos("DEL B:\\*.ZIP", status=1), b"Invalid drive specification\r\n")
         self.assertEqual(harness.read_file(os.path.join(self.outside, "secret")), b"secret")
 
     def test_md_makes_one_level(self):
         self.assertEqual(self.dos('MD "C:\\RG"'), b"")
         self.assertEqual(self.dos('MD "C:\\RG\\Data"'), b"")
         self.assertTrue(os.path.isdir(self.c("RG", "Data")))
-        for line in ['MD "C:\\RG"', 'MD "c:\\rg\\DATA"', 'MD "C:\\NO\\SUCH"']:
-            self.assertEqual(self.dos(line), b"Unable to create directory\r\n", line)
+        # A folder that exists is no failure; one that cannot be made is.
+        for line, status in [('MD "C:\\RG"', 0), ('MD "c:\\rg\\DATA"', 0),
+                             ('MD "C:\\NO\\SUCH"', 2)]:
+            self.assertEqual(self.dos(line, status=status), b"Unable to create directory\r\n", line)
         self.assertEqual(sorted(os.listdir(self.drive_c)), ["RG"])
 
     def test_copy_program_and_configuration_to_a_bare_drive(self):
@@ -121,9 +125,9 @@ class DosCmd(harness.ScratchDrives, unittest.TestCase):
         self.assertTrue(os.access(self.a("archset"), os.X_OK))
         self.assertEqual(harness.read_file(self.a("RGARCH.CFG")), b'"C:\\RG"\r\n')  # replaced in place
         self.assertEqual(sorted(os.listdir(self.drive_a)), ["RGARCH.CFG", "archset"])
-        self.assertEqual(self.dos("COPY RGARCH.CFG", cwd=main),
+        self.assertEqual(self.dos("COPY RGARCH.CFG", cwd=main, status=3),
                          b"File cannot be copied onto itself\r\n        0 File(s) copied\r\n")
-        self.assertEqual(self.dos("COPY NONE.CFG A:", cwd=main),
+        self.assertEqual(self.dos("COPY NONE.CFG A:", cwd=main, status=2),
                          b"File not found\r\n        0 File(s) copied\r\n")
 
     def test_no_path_leaves_its_drive(self):
@@ -140,14 +144,18 @@ class DosCmd(harness.ScratchDrives, unittest.TestCase):
             "COPY C:\\RG A:\\..\\..\\outside\\secret",
         ]
         for line in lines:
-            self.dos(line, cwd=self.c("RG"))
+            self.assertNotEqual(subprocess.run([self.doscmd, "/C", line], cwd=self.c("RG"),
+                                               env=self.env, stdout=subprocess.DEVNULL,
+                                               stdin=subprocess.DEVNULL).returncode, 0, line)
         self.assertEqual(self.tree(), before)
 
     # -- archivers -------------------------------------------------------
 
     def test_pkzip_archives_files_without_paths_and_pkunzip_restores_them(self):
         msgs = self.make_bbs()
-        self.assertEqual(self.dos('PKZIP.EXE -EX "A":\\BBSMSG.ZIP "C:\\RG\\MSGS"\\*.*'), b"")
+        self.assertEqual(self.dos('PKZIP.EXE -EX "A":\\BBSMSG.ZIP "C:\\RG\\MSGS"\\*.*'),
+                         b"".join(b"  Adding: %s\r\n" % n
+                                  for n in [b"EMPTY.MSG", b"GENERAL.MSG", b"USERS.DAT", b"noext"]))
         with zipfile.ZipFile(self.a("BBSMSG.ZIP")) as archive:
             self.assertIsNone(archive.testzip())
             infos = {info.filename: info for info in archive.infolist()}
@@ -243,7 +251,9 @@ class DosCmd(harness.ScratchDrives, unittest.TestCase):
 
         # The archive's own name is hostile too (and a `[` for unzip).
         archive_name = "[x] -y &$(touch PWNED4).ZIP"
-        self.assertEqual(self.dos(f'PKZIP -EX "A:\\{archive_name}" "C:\\H"\\*.*'), b"")
+        added = self.dos(f'PKZIP -EX "A:\\{archive_name}" "C:\\H"\\*.*').split(b"\r\n")
+        self.assertEqual(sorted(added), sorted([b""] + [b"  Adding: " + n.encode()
+                                                        for n in HOSTILE_NAMES + ["sentinel.txt"]]))
         with zipfile.ZipFile(self.a(archive_name)) as archive:
             self.assertEqual(sorted(archive.namelist()),
                              sorted(HOSTILE_NAMES + ["sentinel.txt"]))
@@ -273,10 +283,10 @@ class DosCmd(harness.ScratchDrives, unittest.TestCase):
 
     def test_unknown_commands_and_usage(self):
         for line in ["FORMAT C:", "ARCHSET.EXE /B", "DIR", "echo hi > x"]:
-            self.assertEqual(self.dos(line), b"Bad command or file name\r\n", line)
+            self.assertEqual(self.dos(line, status=1), b"Bad command or file name\r\n", line)
         self.assertEqual(os.listdir(self.drive_c), [])
         result = harness.run([self.doscmd], env=self.env)
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 1)
         self.assertIn(b"/C", result.stdout)
 
 

@@ -1,12 +1,59 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/process.h"
 
 namespace archset {
 
-// ProcessLauncher through posix_spawn and waitpid.
+// One child program started through posix_spawn: the one way both programs
+// of this project start and wait for another.
+struct SpawnRequest {
+  // Where a standard stream of the child comes from or goes to.
+  enum class Stream {
+    inherit,  // this process's own
+    nothing,  // /dev/null: nothing to read, whatever is written is dropped
+    pipe,     // a pipe to this process (output: standard output and error together)
+  };
+
+  std::string path;                      // the program file; no search
+  std::vector<std::string> argv;         // argument zero included
+  std::vector<std::string> environment;  // exactly these "NAME=value" entries
+  sigset_t toDefault;                    // signals reset to their default action
+  sigset_t mask;                         // the child's signal mask
+  Stream input = Stream::inherit;
+  Stream output = Stream::inherit;
+  // In a session of its own: no controlling terminal to read or ask on,
+  // and no key of the terminal reaches it (its starter forwards them).
+  bool newSession = false;
+};
+
+// A started child and this process's ends of its pipes (-1 where there is
+// none; both close on exec).
+struct StartedChild {
+  pid_t pid = -1;
+  int input = -1;   // write end of its standard input
+  int output = -1;  // read end of its standard output and error
+};
+
+// How a child ended.
+struct ChildEnd {
+  bool bySignal = false;
+  int code = 0;  // its exit status, or the signal that ended it
+};
+
+// Starts the child. 0, or the errno of the failure: the C library reports a
+// failed exec of the child here too, as it does a failed process creation.
+int spawnChild(const SpawnRequest& request, StartedChild& child);
+
+// Waits until the child has ended, through interruptions by signals.
+ChildEnd waitForChild(pid_t pid);
+
+// ProcessLauncher through spawnChild and waitForChild.
 //
 // The child starts with the signal dispositions and the signal mask of the
 // program's start, whatever the program has changed since: every signal is

@@ -153,5 +153,62 @@ TEST(PosixProcessLauncher, ChildStartsWithTheSignalStateOfTheStartAndTheBreakKey
   EXPECT_EQ(statusMask(status, "SigBlk"), bit(SIGUSR2)) << status;
 }
 
+SpawnRequest shRequest(const std::string& script) {
+  SpawnRequest request;
+  request.path = "/bin/sh";
+  request.argv = {"sh", "-c", script};
+  request.environment = {"PATH=/usr/bin:/bin"};
+  sigfillset(&request.toDefault);
+  sigemptyset(&request.mask);
+  return request;
+}
+
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  return text;
+}
+
+TEST(SpawnChild, FeedsItsInputAndReadsBothOutputsThroughOnePipe) {
+  SpawnRequest request = shRequest("tr a-z A-Z; echo err >&2; exit 7");
+  request.input = SpawnRequest::Stream::pipe;
+  request.output = SpawnRequest::Stream::pipe;
+  StartedChild child;
+  ASSERT_EQ(spawnChild(request, child), 0);
+  ASSERT_EQ(::write(child.input, "names\n", 6), 6);
+  ::close(child.input);
+  EXPECT_EQ(readAll(child.output), "NAMES\nerr\n");
+  ChildEnd end = waitForChild(child.pid);
+  EXPECT_FALSE(end.bySignal);
+  EXPECT_EQ(end.code, 7);
+}
+
+TEST(SpawnChild, InNothingAndANewSessionTheChildHasNoInputAndNoTerminal) {
+  // /dev/tty cannot be opened without a controlling terminal.
+  SpawnRequest request =
+      shRequest("read line && echo read; [ \"$(cut -d' ' -f6 /proc/$$/stat)\" -eq $$ ] && echo leader; "
+                "(: < /dev/tty) 2>/dev/null || echo no-tty");
+  request.input = SpawnRequest::Stream::nothing;
+  request.output = SpawnRequest::Stream::pipe;
+  request.newSession = true;
+  StartedChild child;
+  ASSERT_EQ(spawnChild(request, child), 0);
+  EXPECT_EQ(child.input, -1);
+  EXPECT_EQ(readAll(child.output), "leader\nno-tty\n");
+  EXPECT_EQ(waitForChild(child.pid).code, 0);
+}
+
+TEST(SpawnChild, TellsTheSignalThatEndedTheChild) {
+  SpawnRequest request = shRequest("kill -TERM $$");
+  StartedChild child;
+  ASSERT_EQ(spawnChild(request, child), 0);
+  ChildEnd end = waitForChild(child.pid);
+  EXPECT_TRUE(end.bySignal);
+  EXPECT_EQ(end.code, SIGTERM);
+}
+
 }  // namespace
 }  // namespace archset

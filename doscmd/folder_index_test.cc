@@ -1,0 +1,42 @@
+#include "doscmd/folder_index.h"
+
+#include <gtest/gtest.h>
+
+namespace doscmd {
+namespace {
+
+using archset::HostEntry;
+using archset::HostKind;
+
+TEST(FolderIndex, FindsTheExactNameFirstThenTheFirstInAnyCase) {
+  FolderIndex index({{"general.msg", HostKind::file},
+                     {"GENERAL.MSG", HostKind::folder},
+                     {"Two", HostKind::file},
+                     {"TWO", HostKind::file},
+                     {"two", HostKind::other}});
+  const std::pair<const char*, const char*> cases[] = {
+      {"general.msg", "general.msg"}, {"GENERAL.MSG", "GENERAL.MSG"},
+      {"General.Msg", "GENERAL.MSG"},  // byte order: capitals first
+      {"tWO", "TWO"},                  {"two", "two"},
+  };
+  for (const auto& [name, found] : cases) {
+    const HostEntry* entry = index.find(name);
+    ASSERT_TRUE(entry) << name;
+    EXPECT_EQ(entry->name, found) << name;
+  }
+  EXPECT_EQ(index.find("GENERAL.MS"), nullptr);
+  EXPECT_EQ(index.find("GENERAL.MSG")->kind, HostKind::folder);
+}
+
+TEST(FolderIndex, AnAddedEntryIsFoundInAnyCase) {
+  FolderIndex index({});
+  EXPECT_EQ(index.find("a.txt"), nullptr);
+  index.add({"A.TXT", HostKind::file});
+  ASSERT_TRUE(index.find("a.txt"));
+  EXPECT_EQ(index.find("a.txt")->name, "A.TXT");
+  index.add({"A.Txt", HostKind::file});  // later in byte order: A.TXT stays first
+  EXPECT_EQ(index.find("a.txt")->name, "A.TXT");
+}
+
+}  // namespace
+}  // namespace doscmd

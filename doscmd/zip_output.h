@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace doscmd {
+
+// Reads what Info-ZIP zip writes (standard output and error together, in
+// pieces of any size) while it archives `names`, in that order, without
+// their folders: tells each file as zip takes it, which is when zip has
+// written "  adding: NAME" (it writes the rest of the line once the file
+// is compressed), and keeps the files it could not read and whether the
+// disk was full.
+class ZipOutput {
+ public:
+  ZipOutput(std::vector<std::string> names, std::function<void(std::string_view)> onAdding);
+
+  void feed(std::string_view bytes);
+
+  // Names (as zip writes them) of the files it could not open or find.
+  const std::vector<std::string>& unreadable() const { return unreadable_; }
+  bool diskFull() const { return diskFull_; }
+
+ private:
+  void takeLine(std::string_view line);
+  bool takeName(bool lineEnded);
+
+  std::vector<std::string> names_;
+  std::function<void(std::string_view)> onAdding_;
+  std::size_t next_ = 0;      // the name zip takes next, normally
+  std::string pending_;       // the part of a line not yet understood
+  bool inName_ = false;       // pending_ follows "  adding: "
+  bool skipToLineEnd_ = false;
+  std::vector<std::string> unreadable_;
+  bool diskFull_ = false;
+};
+
+}  // namespace doscmd

@@ -109,7 +109,7 @@ class PosixDosHostSpawn final : public DosHostSpawn {
     if (spawnChild(request, child) != 0) return HostRunEnd{};
     forwardSignalsTo(child.pid);
     exchange(child, run.input ? *run.input : std::string_view(), run.onOutput);
-    ChildEnd end = waitForChild(child.pid);
+    ChildExit end = waitForChild(child.pid);
     forwardSignalsTo(-1);
     return HostRunEnd{end.bySignal ? HostRunEnd::How::bySignal : HostRunEnd::How::ended, end.code};
   }

@@ -126,13 +126,13 @@ int spawnChild(const SpawnRequest& request, StartedChild& child) {
   return 0;
 }
 
-ChildEnd waitForChild(pid_t pid) {
+ChildExit waitForChild(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return ChildEnd{false, -1};  // not ours to wait for
+    if (errno != EINTR) return ChildExit{false, -1};  // not ours to wait for
   }
-  if (WIFSIGNALED(status)) return ChildEnd{true, WTERMSIG(status)};
-  return ChildEnd{false, WEXITSTATUS(status)};
+  if (WIFSIGNALED(status)) return ChildExit{true, WTERMSIG(status)};
+  return ChildExit{false, WEXITSTATUS(status)};
 }
 
 PosixProcessLauncher::PosixProcessLauncher(bool (*signalIgnoredAtStart)(int))

@@ -41,7 +41,7 @@ struct StartedChild {
 };
 
 // How a child ended.
-struct ChildEnd {
+struct ChildExit {
   bool bySignal = false;
   int code = 0;  // its exit status, or the signal that ended it
 };
@@ -51,7 +51,7 @@ struct ChildEnd {
 int spawnChild(const SpawnRequest& request, StartedChild& child);
 
 // Waits until the child has ended, through interruptions by signals.
-ChildEnd waitForChild(pid_t pid);
+ChildExit waitForChild(pid_t pid);
 
 // ProcessLauncher through spawnChild and waitForChild.
 //

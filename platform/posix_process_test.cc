@@ -181,7 +181,7 @@ TEST(SpawnChild, FeedsItsInputAndReadsBothOutputsThroughOnePipe) {
   ASSERT_EQ(::write(child.input, "names\n", 6), 6);
   ::close(child.input);
   EXPECT_EQ(readAll(child.output), "NAMES\nerr\n");
-  ChildEnd end = waitForChild(child.pid);
+  ChildExit end = waitForChild(child.pid);
   EXPECT_FALSE(end.bySignal);
   EXPECT_EQ(end.code, 7);
 }
@@ -205,7 +205,7 @@ TEST(SpawnChild, TellsTheSignalThatEndedTheChild) {
   SpawnRequest request = shRequest("kill -TERM $$");
   StartedChild child;
   ASSERT_EQ(spawnChild(request, child), 0);
-  ChildEnd end = waitForChild(child.pid);
+  ChildExit end = waitForChild(child.pid);
   EXPECT_TRUE(end.bySignal);
   EXPECT_EQ(end.code, SIGTERM);
 }

@@ -23,6 +23,7 @@ class CountingTerminal final : public archset::Terminal {
   void take() override {}
   void lend() override {}
   void release() override {}
+  bool continued() override { return false; }
   archset::TerminalSize size() const override { return {80, 25}; }
 
   std::size_t bytes_ = 0;

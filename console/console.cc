@@ -36,6 +36,11 @@ class Console::Impl {
     if (!terminal_) return;
     renderer_.emplace(screen_);
     input_.emplace(*terminal_);
+    // Stopped and gone on: whatever the terminal shows now, the screen again.
+    input_->setContinuedHandler([this] {
+      renderer_->redraw();
+      flush();
+    });
     screen_.setObserver(&*renderer_);
     // No need to ask where the cursor is: the run clears the screen first.
     terminal_->take();

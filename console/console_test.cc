@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 
 #include "console/fake_terminal.h"
 #include "console/terminal_input.h"
+#include "console/terminal_renderer.h"
 
 namespace archset {
 namespace {
@@ -237,6 +239,29 @@ TEST(Console, HandBackResetsTheTerminalWhereOutputEnded) {
   EXPECT_EQ(c.terminal.calls, (std::vector<std::string>{"write", "release"}));
   EXPECT_EQ(c.terminal.writes, std::vector<std::string>{"\x1b[r\x1b[2;5H\x1b[0m\x1b[0 q\x1b[?25h"});
   EXPECT_EQ(c.console.screen().lineText(1).substr(0, 11), "Extra Help:");
+}
+
+// Stopped and gone on: the next wait for a key draws every cell again, in
+// the program's use of the terminal, and ends with the cursor where it was.
+TEST(Console, AfterAStopTheWaitForAKeyDrawsTheWholeScreenAgain) {
+  ConsoleOn c;
+  c.console.setColor(14);
+  c.console.printLine("first");
+  c.console.print("Enter:");
+  c.console.setCursorShape(CursorShape::underline);
+  c.terminal.clearRecord();
+  c.terminal.continuedPending = true;
+  c.terminal.type("k");
+  EXPECT_EQ(c.console.terminalInput()->readByte(-1), 'k');
+  ASSERT_EQ(c.terminal.writes.size(), 1u);
+  const std::string& drawn = c.terminal.writes[0];
+  EXPECT_TRUE(drawn.starts_with("\x1b[1;24r\x1b[?25l")) << drawn;
+  EXPECT_NE(drawn.find(sgrFor(14, 0) + "first"), std::string::npos);
+  EXPECT_NE(drawn.find("Enter:"), std::string::npos);
+  // 80 x 25 glyphs: every cell, blanks included (and the blank of the
+  // cursor shape's sequence).
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), ' '), 80 * 25 - 5 - 6 + 1);
+  EXPECT_TRUE(drawn.ends_with("\x1b[4 q\x1b[2;7H\x1b[?25h")) << drawn.substr(drawn.size() - 30);
 }
 
 TEST(Console, WithoutTerminalKeepsTheModelAndDrawsNothing) {

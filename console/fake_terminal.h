@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/std_streams.h"
@@ -30,7 +31,7 @@ class FakeTerminal final : public Terminal {
   }
   std::optional<unsigned char> readByte(int timeoutMs) override {
     timeouts.push_back(timeoutMs);
-    if (input.empty()) return std::nullopt;
+    if (input.empty() || continuedPending) return std::nullopt;
     unsigned char byte = input.front();
     input.pop_front();
     return byte;
@@ -42,6 +43,7 @@ class FakeTerminal final : public Terminal {
   void take() override { calls.push_back("take"); }
   void lend() override { calls.push_back("lend"); }
   void release() override { calls.push_back("release"); }
+  bool continued() override { return std::exchange(continuedPending, false); }
   TerminalSize size() const override { return size_; }
 
   // Everything written so far, in one string.
@@ -67,6 +69,8 @@ class FakeTerminal final : public Terminal {
   // When set, every write that asks for the cursor position (ESC [ 6 n)
   // queues this text as the terminal's reply, behind what is typed already.
   std::optional<std::string> cursorReply;
+  // The next continued() answers true (once).
+  bool continuedPending = false;
 
  private:
   TerminalSize size_;

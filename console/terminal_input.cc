@@ -62,7 +62,18 @@ std::optional<unsigned char> TerminalInput::readByte(int timeoutMs) {
     queue_.pop_front();
     return byte;
   }
-  return terminal_.readByte(timeoutMs);
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  int wait = timeoutMs;
+  for (;;) {
+    std::optional<unsigned char> byte = terminal_.readByte(wait);
+    if (byte || !terminal_.continued()) return byte;
+    if (onContinued_) onContinued_();
+    if (timeoutMs >= 0) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      wait = left > 0 ? static_cast<int>(left) : 0;
+    }
+  }
 }
 
 bool TerminalInput::byteWaiting() {

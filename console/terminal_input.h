@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -16,6 +17,10 @@ class TerminalInput {
  public:
   // terminal must outlive this object.
   explicit TerminalInput(Terminal& terminal) : terminal_(terminal) {}
+
+  // Called when the program has gone on after a stop while readByte waits
+  // (Terminal::continued), before the wait goes on.
+  void setContinuedHandler(std::function<void()> handler) { onContinued_ = std::move(handler); }
 
   // The next byte: the queue first, then the terminal, waiting at most
   // timeoutMs milliseconds (negative: no limit). nullopt when none came.
@@ -42,6 +47,7 @@ class TerminalInput {
  private:
   Terminal& terminal_;
   std::deque<unsigned char> queue_;
+  std::function<void()> onContinued_;
 };
 
 }  // namespace archset

@@ -124,6 +124,14 @@ void TerminalRenderer::take() {
   hideForDrawing();
 }
 
+void TerminalRenderer::redraw() {
+  take();
+  for (int line = 1; line <= screen_.height(); ++line) {
+    for (int column = 1; column <= screen_.width(); ++column)
+      putGlyph(line, column);
+  }
+}
+
 void TerminalRenderer::placeCursor() {
   const int line = screen_.cursorLine();
   const int column = screen_.cursorColumn();

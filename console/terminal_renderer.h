@@ -41,6 +41,12 @@ class TerminalRenderer final : public ScreenObserver {
   // terminal's own shape at the output position.
   void release();
 
+  // After the terminal was out of the program's hands without a lend() (the
+  // program was stopped): the program's use again, as take(), and every
+  // cell of the screen sent in its colours, so that nothing on the terminal
+  // is assumed.
+  void redraw();
+
   // The cursor as the terminal should show it from the end of the current
   // operation on.
   void setCursorShape(CursorShape shape);

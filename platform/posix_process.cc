@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 namespace archset {
 namespace {
@@ -75,7 +78,102 @@ struct Pipe {
   }
 };
 
+// The interpreter of the command that is running, or 0.
+volatile sig_atomic_t runningCommand = 0;
+
+long long nowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+void pauseMs(long ms) {
+  timespec pause{0, ms * 1'000'000};
+  ::nanosleep(&pause, nullptr);
+}
+
+// "/proc/self/task/<pid>/children" without allocating.
+void childrenPath(char (&path)[64]) {
+  const char head[] = "/proc/self/task/";
+  const char tail[] = "/children";
+  std::size_t at = 0;
+  for (char c : std::string_view(head)) path[at++] = c;
+  char digits[16];
+  int count = 0;
+  for (long pid = ::getpid(); pid > 0 && count < 16; pid /= 10) digits[count++] = static_cast<char>('0' + pid % 10);
+  while (count > 0) path[at++] = digits[--count];
+  for (char c : std::string_view(tail)) path[at++] = c;
+  path[at] = '\0';
+}
+
+// Calls each(pid) for every child of this process the system lists.
+template <typename Each>
+void forEachChild(Each each) {
+  char path[64];
+  childrenPath(path);
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char buffer[512];
+  long pid = 0;
+  bool inNumber = false;
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (ssize_t i = 0; i < got; ++i) {
+      if (buffer[i] >= '0' && buffer[i] <= '9') {
+        pid = pid * 10 + (buffer[i] - '0');
+        inNumber = true;
+      } else if (inNumber) {
+        each(static_cast<pid_t>(pid));
+        pid = 0;
+        inNumber = false;
+      }
+    }
+  }
+  if (inNumber) each(static_cast<pid_t>(pid));
+  ::close(fd);
+}
+
+// Collects every child that has ended; false when none is left at all.
+bool collectEnded() {
+  for (;;) {
+    pid_t ended = ::waitpid(-1, nullptr, WNOHANG);
+    if (ended > 0) continue;
+    return !(ended < 0 && errno == ECHILD);
+  }
+}
+
 }  // namespace
+
+bool endCommandsFromSignal(int sig) {
+  const pid_t command = runningCommand;
+  if (command <= 0) return false;
+  int savedErrno = errno;
+  // Each process is told once; there is room to remember a few dozen.
+  pid_t told[64];
+  std::size_t toldCount = 0;
+  auto tell = [&](pid_t pid) {
+    for (std::size_t i = 0; i < toldCount; ++i) {
+      if (told[i] == pid) return;
+    }
+    ::kill(pid, sig);
+    if (toldCount < sizeof told / sizeof told[0]) told[toldCount++] = pid;
+  };
+  tell(command);
+  const long long deadline = nowMs() + kCommandEndGraceMs;
+  while (collectEnded() && nowMs() < deadline) {
+    forEachChild(tell);  // also those the command has left behind meanwhile
+    pauseMs(10);
+  }
+  // Past the time: killed, and collected, until none is left.
+  while (collectEnded()) {
+    forEachChild([](pid_t pid) { ::kill(pid, SIGKILL); });
+    pauseMs(10);
+  }
+  runningCommand = 0;
+  errno = savedErrno;
+  return true;
+}
 
 int spawnChild(const SpawnRequest& request, StartedChild& child) {
   SpawnAttributes attributes;
@@ -139,6 +237,7 @@ PosixProcessLauncher::PosixProcessLauncher(bool (*signalIgnoredAtStart)(int))
     : signalIgnoredAtStart_(signalIgnoredAtStart) {
   sigemptyset(&startMask_);
   ::pthread_sigmask(SIG_SETMASK, nullptr, &startMask_);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
 LaunchOutcome PosixProcessLauncher::run(const std::string& path,
@@ -158,9 +257,19 @@ LaunchOutcome PosixProcessLauncher::run(const std::string& path,
     // Signals reserved by the C library are refused here; they are its own.
     if (!keepIgnored) sigaddset(&request.toDefault, signal);
   }
+  // No signal is taken between the start and the note of the child, so that
+  // a signal that ends the program always finds the command to end with it.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
   StartedChild child;
-  if (int error = spawnChild(request, child); error != 0) return failedStart(error);
+  int error = spawnChild(request, child);
+  if (error == 0) runningCommand = child.pid;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (error != 0) return failedStart(error);
   waitForChild(child.pid);  // its exit status is not kept
+  runningCommand = 0;
   return LaunchOutcome::ended;
 }
 

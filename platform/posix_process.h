@@ -61,6 +61,10 @@ ChildExit waitForChild(pid_t pid);
 // stay ignored as the child inherits them; SIGINT and SIGQUIT are always
 // reset, so that the break keys reach every command. The program's own
 // dispositions are not touched.
+//
+// The processes a command leaves behind when it ends (an archiver whose
+// interpreter was killed) are handed to this program by the system instead
+// of to init, so that endCommandsFromSignal can end them too.
 class PosixProcessLauncher final : public ProcessLauncher {
  public:
   // Notes the signal mask now in force as the mask of the start: construct
@@ -75,5 +79,16 @@ class PosixProcessLauncher final : public ProcessLauncher {
   bool (*signalIgnoredAtStart_)(int);
   sigset_t startMask_;
 };
+
+// How long the processes of a command are given to end after the signal
+// that ends the program is passed on to them, before they are killed.
+inline constexpr int kCommandEndGraceMs = 2000;
+
+// For the handlers of the signals that end the program (async-signal-safe):
+// when a command is running, passes sig on to its interpreter and to every
+// process left behind, waits for them at most kCommandEndGraceMs, then kills
+// what is left with SIGKILL and collects them all. Returns whether a command
+// was running.
+bool endCommandsFromSignal(int sig);
 
 }  // namespace archset

@@ -5,20 +5,32 @@
 
 #include <cstring>
 
+#include "platform/posix_process.h"
 #include "platform/posix_terminal.h"
 
 namespace archset {
 namespace {
 
-// The signals whose dispositions the program changes.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGPIPE,
-                                  SIGSEGV, SIGBUS, SIGABRT, SIGILL,  SIGTRAP};
+// The signals whose default action ends the process: each puts the terminal
+// back and then ends the process as the signal does (the real-time signals,
+// whose numbers are known only at run time, too). SIGINT and SIGQUIT cannot
+// come from the keys while the terminal is in the program's mode.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV,   SIGBUS, SIGABRT,
+                                  SIGILL,  SIGTRAP, SIGUSR1, SIGUSR2, SIGALRM,   SIGXCPU, SIGPROF,
+                                  SIGVTALRM, SIGSYS, SIGIO,  SIGPWR,  SIGSTKFLT};
+// Ignored, so that the write fails instead: a closed output (EPIPE) and a
+// file grown past the size limit (EFBIG).
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+// Job control: the terminal goes back to the mode of the start while the
+// program is stopped, and is taken again when it goes on.
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kBreakSignals[] = {SIGINT, SIGQUIT};
 
 struct StartState {
   bool noted = false;
   struct sigaction actions[NSIG];
   bool ignored[NSIG];
+  bool changed[NSIG];  // the program has set a disposition of its own
 };
 StartState startState;
 
@@ -70,26 +82,63 @@ void onArithmeticFault(int, siginfo_t* info, void*) {
   _exit(0);
 }
 
-void onEndingSignal(int sig) {
-  int savedErrno = errno;
-  restoreTerminalFromSignal();
+// Sets sig to its default action and lets it through.
+void defaultAndUnblock(int sig, struct sigaction* before, sigset_t* maskBefore) {
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
-  sigaction(sig, &fallback, nullptr);
+  sigaction(sig, &fallback, before);
   sigset_t unblock;
   sigemptyset(&unblock);
   sigaddset(&unblock, sig);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  sigprocmask(SIG_UNBLOCK, &unblock, maskBefore);
+}
+
+void onEndingSignal(int sig) {
+  int savedErrno = errno;
+  // What the program started ends with it: the command first, so that the
+  // terminal is put back after its last output.
+  endCommandsFromSignal(sig);
+  restoreTerminalFromSignal();
+  defaultAndUnblock(sig, nullptr, nullptr);
   errno = savedErrno;
   raise(sig);
+}
+
+void onStopSignal(int sig) {
+  int savedErrno = errno;
+  suspendTerminalFromSignal();
+  struct sigaction mine;
+  sigset_t mask;
+  defaultAndUnblock(sig, &mine, &mask);
+  raise(sig);  // stopped here until SIGCONT (not at all in an orphaned process group)
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
+  sigaction(sig, &mine, nullptr);
+  // Going on: the SIGCONT handler takes the terminal once this one returns;
+  // without a SIGCONT the stop did not happen, and it is taken here.
+  sigset_t pending;
+  sigpending(&pending);
+  if (sigismember(&pending, SIGCONT) != 1) resumeTerminalFromSignal();
+  errno = savedErrno;
+}
+
+void onContinue(int) {
+  int savedErrno = errno;
+  resumeTerminalFromSignal();
+  errno = savedErrno;
 }
 
 void install(int sig, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigfillset(&action.sa_mask);
-  sigaction(sig, &action, nullptr);
+  if (sigaction(sig, &action, nullptr) == 0) startState.changed[sig] = true;
+}
+
+// A signal ignored at start (a job started in the background, nohup) stays
+// ignored.
+void installUnlessIgnored(int sig, void (*handler)(int)) {
+  if (!startState.ignored[sig]) install(sig, handler);
 }
 
 void installProgramHandlers() {
@@ -97,12 +146,16 @@ void installProgramHandlers() {
   fault.sa_sigaction = onArithmeticFault;
   fault.sa_flags = SA_SIGINFO;
   sigfillset(&fault.sa_mask);
-  sigaction(SIGFPE, &fault, nullptr);
-  // A signal ignored at start (a job started in the background, nohup)
-  // stays ignored.
-  for (int sig : kEndingSignals) {
-    if (!startState.ignored[sig]) install(sig, onEndingSignal);
-  }
+  if (sigaction(SIGFPE, &fault, nullptr) == 0) startState.changed[SIGFPE] = true;
+  for (int sig : kEndingSignals)
+    installUnlessIgnored(sig, onEndingSignal);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    installUnlessIgnored(sig, onEndingSignal);
+  for (int sig : kIgnoredSignals)
+    install(sig, SIG_IGN);
+  for (int sig : kStopSignals)
+    installUnlessIgnored(sig, onStopSignal);
+  install(SIGCONT, onContinue);
 }
 
 }  // namespace
@@ -118,6 +171,7 @@ void PosixSignals::take() {
     startState.ignored[sig] = sigaction(sig, nullptr, &startState.actions[sig]) == 0 &&
                               !(startState.actions[sig].sa_flags & SA_SIGINFO) &&
                               startState.actions[sig].sa_handler == SIG_IGN;
+    startState.changed[sig] = false;
   }
   startState.noted = true;
   installProgramHandlers();
@@ -129,16 +183,16 @@ void PosixSignals::lend() {
 }
 
 void PosixSignals::takeBack() {
-  for (int sig : kBreakSignals) {
-    if (!startState.ignored[sig]) install(sig, onEndingSignal);
-  }
+  for (int sig : kBreakSignals)
+    installUnlessIgnored(sig, onEndingSignal);
 }
 
 void PosixSignals::release() {
   if (!startState.noted) return;
-  sigaction(SIGFPE, &startState.actions[SIGFPE], nullptr);
-  for (int sig : kEndingSignals)
-    sigaction(sig, &startState.actions[sig], nullptr);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (startState.changed[sig]) sigaction(sig, &startState.actions[sig], nullptr);
+    startState.changed[sig] = false;
+  }
 }
 
 bool signalIgnoredAtStart(int sig) {

@@ -13,11 +13,21 @@ namespace archset {
 //   location), puts the terminal back and ends the process with code 0. It
 //   cannot wait for a key: nothing but async-signal-safe calls may run in
 //   the handler.
-// - SIGTERM, SIGHUP, SIGINT and SIGQUIT (which keys cannot send while the
-//   terminal is in the program's mode), SIGPIPE and the crash signals put
-//   the terminal back and then end the process the way the signal does by
-//   default (128 + signal). Open files lose nothing: records are written
-//   through as they are stored, and the system closes the descriptors.
+// - Every other signal whose default action ends the process (SIGTERM,
+//   SIGHUP, SIGINT and SIGQUIT, which keys cannot send while the terminal is
+//   in the program's mode, the crash signals, SIGUSR1, SIGALRM and the rest,
+//   the real-time signals) first ends the command that is running, if any
+//   (endCommandsFromSignal), then puts the terminal back and ends the process
+//   the way the signal does by default (128 + signal). Open files lose
+//   nothing: records are written through as they are stored, and the system
+//   closes the descriptors.
+// - SIGPIPE and SIGXFSZ are ignored: a closed output and a file grown past
+//   the size limit fail the write (EPIPE, EFBIG) instead.
+// - SIGTSTP, SIGTTIN and SIGTTOU put the terminal back in the mode of the
+//   start, show the cursor and stop the process; SIGCONT takes the terminal
+//   again, and the wait for a key draws the screen again
+//   (resumeTerminalFromSignal).
+// A signal ignored at start stays ignored.
 class PosixSignals final : public Signals {
  public:
   // module: the eight-character module name for the SIGFPE report.

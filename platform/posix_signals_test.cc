@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -30,15 +32,79 @@ TEST(PosixSignals, ADivideFaultEndsWithItsReportAndExitCodeZero) {
                                    .size());
 }
 
-TEST(PosixSignals, EndingSignalsEndTheProcessAsTheSignalDoes) {
-  for (int sig : {SIGTERM, SIGHUP}) {
+// Every signal whose default action ends the process is the program's own
+// (so that it puts the terminal back) and still ends it as the signal does.
+TEST(PosixSignals, EndingSignalsAreHandledAndEndTheProcessAsTheSignalDoes) {
+  for (int sig : {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPROF, SIGVTALRM, SIGSYS,
+                  SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
     ChildEnd end = inChild([sig] {
       PosixSignals signals("TESTMOD");
       signals.take();
+      struct sigaction now {};
+      ::sigaction(sig, nullptr, &now);
+      if (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN) ::write(STDOUT_FILENO, "mine", 4);
       ::raise(sig);
     });
+    EXPECT_EQ(end.output, "mine") << sig;
     ASSERT_TRUE(WIFSIGNALED(end.status)) << sig;
     EXPECT_EQ(WTERMSIG(end.status), sig);
+  }
+}
+
+// A closed pipe and the file-size limit fail the write instead of ending the
+// process; released, SIGPIPE ends it again.
+TEST(PosixSignals, AClosedPipeAndTheFileSizeLimitFailTheWrite) {
+  ChildEnd end = inChild([] {
+    PosixSignals signals("TESTMOD");
+    signals.take();
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    ::close(fds[0]);
+    if (::write(fds[1], "x", 1) < 0 && errno == EPIPE) ::write(STDOUT_FILENO, "EPIPE ", 6);
+    char name[] = "/tmp/archset-fsize-XXXXXX";
+    int fd = ::mkstemp(name);
+    ::unlink(name);
+    rlimit limit{4, 4};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ssize_t first = ::write(fd, "abcdefgh", 8);
+    if (first == 4 && ::write(fd, "efgh", 4) < 0 && errno == EFBIG) {
+      ::write(STDOUT_FILENO, "EFBIG ", 6);
+    }
+    signals.release();
+    ::write(fds[1], "x", 1);
+  });
+  EXPECT_EQ(end.output, "EPIPE EFBIG ");
+  ASSERT_TRUE(WIFSIGNALED(end.status));
+  EXPECT_EQ(WTERMSIG(end.status), SIGPIPE);
+}
+
+// A stop signal stops the process (in a process group that is not orphaned,
+// as a shell's job is); SIGCONT lets it go on where it was.
+TEST(PosixSignals, AStopSignalStopsTheProcessUntilSigcont) {
+  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setpgid(0, 0);
+      ::close(fds[0]);
+      PosixSignals signals("TESTMOD");
+      signals.take();
+      ::raise(sig);
+      ::write(fds[1], "went on", 7);
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    EXPECT_TRUE(WIFSTOPPED(status)) << sig;
+    ::kill(pid, SIGCONT);
+    char buffer[16] = {};
+    ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+    ::close(fds[0]);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "went on") << sig;
+    EXPECT_TRUE(WIFEXITED(status)) << sig;
   }
 }
 
@@ -76,18 +142,21 @@ TEST(PosixSignals, ASignalIgnoredAtStartStaysIgnored) {
   EXPECT_EQ(WEXITSTATUS(end.status), 0);
 }
 
-TEST(PosixSignals, RestoreStartPutsTheStartDispositionsBack) {
+TEST(PosixSignals, ReleasePutsTheStartDispositionsBack) {
   ChildEnd end = inChild([] {
     ::signal(SIGTERM, SIG_IGN);
     ::signal(SIGFPE, SIG_IGN);
     PosixSignals signals("TESTMOD");
     signals.take();
     signals.release();
-    struct sigaction term {
-    }, fpe{};
-    ::sigaction(SIGTERM, nullptr, &term);
-    ::sigaction(SIGFPE, nullptr, &fpe);
-    if (term.sa_handler == SIG_IGN && fpe.sa_handler == SIG_IGN) ::write(STDOUT_FILENO, "ok", 2);
+    bool back = true;
+    for (int sig = 1; sig < NSIG; ++sig) {
+      struct sigaction now {};
+      if (::sigaction(sig, nullptr, &now) != 0) continue;
+      bool ignored = sig == SIGTERM || sig == SIGFPE;
+      if (now.sa_handler != (ignored ? SIG_IGN : SIG_DFL)) back = false;
+    }
+    if (back) ::write(STDOUT_FILENO, "ok", 2);
     ::_exit(0);
   });
   EXPECT_EQ(end.output, "ok");

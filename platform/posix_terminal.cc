@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/raw_mode.h"
 #include "platform/retry.h"
@@ -28,23 +29,24 @@ struct SavedTerminal {
   termios start{};
   volatile sig_atomic_t startKnown = 0;
   volatile sig_atomic_t programMode = 0;
+  // Lent to a command: in the mode of the start, but the command may change
+  // it; an end meanwhile puts the start back all the same.
+  volatile sig_atomic_t lent = 0;
+  // Stopped with the program mode put back; it is taken again on SIGCONT.
+  volatile sig_atomic_t suspended = 0;
+  // A byte is written here when the program has gone on after a stop, so
+  // that a wait for a key wakes up and the screen is drawn again.
+  int continuedWriteFd = -1;
+  int continuedReadFd = -1;
 };
 
 SavedTerminal saved;
-
-// Whether this process may change the terminal's settings: not while it is
-// a background job of it (that would stop it with SIGTTOU). A descriptor
-// that is not the controlling terminal has no foreground job to ask about.
-bool mayChangeSettings(int fd) {
-  pid_t foreground = ::tcgetpgrp(fd);
-  return foreground == -1 || foreground == ::getpgrp();
-}
 
 // Puts the settings of the start back, even from a job that has been moved
 // to the background since the program mode was set (SIGTTOU held off).
 // Async-signal-safe.
 void putStartBack() {
-  if (!saved.startKnown || !saved.programMode) return;
+  if (!saved.startKnown || !(saved.programMode || saved.lent)) return;
   sigset_t ttou;
   sigset_t before;
   sigemptyset(&ttou);
@@ -56,10 +58,32 @@ void putStartBack() {
 }
 
 void resetAndPutStartBack() {
-  if (!saved.startKnown || !saved.programMode) return;
+  if (!saved.startKnown || !(saved.programMode || saved.lent)) return;
   // Best effort: nothing is left to do when the terminal does not take it.
   (void)!::write(saved.outputFd, kReset, sizeof kReset - 1);
   putStartBack();
+  saved.lent = 0;
+}
+
+// Whether this process may change the terminal's settings: not while it is
+// a background job of it (that would stop it with SIGTTOU). A descriptor
+// that is not the controlling terminal has no foreground job to ask about.
+// Async-signal-safe.
+bool inForeground(int fd) {
+  pid_t foreground = ::tcgetpgrp(fd);
+  return foreground == -1 || foreground == ::getpgrp();
+}
+
+// Sets the program mode from the start's settings; false when the terminal
+// took none of it. Async-signal-safe.
+bool setProgramMode() {
+  termios mode = programModeFrom(saved.start);
+  // Marked first: a signal between the two must put the start back.
+  saved.programMode = 1;
+  if (retryOnInterrupt([&] { return ::tcsetattr(saved.modeFd, TCSANOW, &mode); }) != 0) {
+    saved.programMode = 0;
+  }
+  return saved.programMode != 0;
 }
 
 void restoreAtExit() {
@@ -94,9 +118,17 @@ PosixTerminal::PosixTerminal(int outputFd, int inputFd, int ownedFd)
 
   saved.startKnown = 0;
   saved.programMode = 0;
+  saved.lent = 0;
   saved.outputFd = outputFd_;
   saved.modeFd = inputFd_;
   if (::tcgetattr(inputFd_, &saved.start) == 0) saved.startKnown = 1;
+
+  saved.suspended = 0;
+  int continuedPipe[2];
+  if (::pipe2(continuedPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    saved.continuedReadFd = continuedPipe[0];
+    saved.continuedWriteFd = continuedPipe[1];
+  }
 
   static bool exitHookSet = false;
   if (!exitHookSet) {
@@ -108,6 +140,10 @@ PosixTerminal::PosixTerminal(int outputFd, int inputFd, int ownedFd)
 PosixTerminal::~PosixTerminal() {
   resetAndPutStartBack();
   saved.startKnown = 0;
+  saved.suspended = 0;
+  for (int* fd : {&saved.continuedWriteFd, &saved.continuedReadFd}) {
+    if (*fd >= 0) ::close(std::exchange(*fd, -1));
+  }
   if (ownedFd_ >= 0) ::close(ownedFd_);
 }
 
@@ -119,16 +155,25 @@ void PosixTerminal::write(std::string_view bytes) {
 std::optional<unsigned char> PosixTerminal::readByte(int timeoutMs) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-  pollfd wanted{inputFd_, POLLIN, 0};
+  pollfd wanted[2] = {{inputFd_, POLLIN, 0}, {saved.continuedReadFd, POLLIN, 0}};
+  const nfds_t count = saved.continuedReadFd >= 0 ? 2 : 1;
   int ready = retryOnInterrupt([&] {
     int wait = -1;
     if (timeoutMs >= 0) {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       wait = left > 0 ? static_cast<int>(left) : 0;
     }
-    return ::poll(&wanted, 1, wait);
+    return ::poll(wanted, count, wait);
   });
-  if (ready <= 0 || !(wanted.revents & POLLIN)) return std::nullopt;
+  if (ready <= 0) return std::nullopt;
+  if (count == 2 && (wanted[1].revents & POLLIN)) {
+    char drained[16];
+    while (::read(saved.continuedReadFd, drained, sizeof drained) > 0) {
+    }
+    continued_ = true;
+    return std::nullopt;
+  }
+  if (!(wanted[0].revents & POLLIN)) return std::nullopt;
   unsigned char byte;
   ssize_t got = retryOnInterrupt([&] { return ::read(inputFd_, &byte, 1); });
   if (got == 1) return byte;
@@ -140,21 +185,24 @@ void PosixTerminal::discardInput() {
 }
 
 void PosixTerminal::take() {
-  if (!saved.startKnown || !mayChangeSettings(inputFd_)) return;
-  termios mode = programModeFrom(saved.start);
-  // Marked first: a signal between the two must put the start back.
-  saved.programMode = 1;
-  if (retryOnInterrupt([&] { return ::tcsetattr(inputFd_, TCSANOW, &mode); }) != 0) {
-    saved.programMode = 0;
-  }
+  if (!saved.startKnown || !inForeground(inputFd_)) return;
+  saved.suspended = 0;
+  saved.lent = 0;
+  setProgramMode();
+}
+
+bool PosixTerminal::continued() {
+  return std::exchange(continued_, false);
 }
 
 void PosixTerminal::lend() {
   putStartBack();
+  if (saved.startKnown) saved.lent = 1;
 }
 
 void PosixTerminal::release() {
   putStartBack();
+  saved.lent = 0;
 }
 
 std::unique_ptr<Terminal> openConsoleTerminal(const StdStreams& streams) {
@@ -178,6 +226,30 @@ std::unique_ptr<Terminal> openConsoleTerminal(const StdStreams& streams) {
 
 void restoreTerminalFromSignal() {
   resetAndPutStartBack();
+}
+
+void suspendTerminalFromSignal() {
+  if (!saved.startKnown || !saved.programMode) return;
+  resetAndPutStartBack();
+  saved.suspended = 1;
+}
+
+void resumeTerminalFromSignal() {
+  if (!saved.startKnown || !inForeground(saved.modeFd)) return;
+  if (saved.suspended) {
+    // What the terminal is set to now (a shell may have put its own mode
+    // back meanwhile) is what the program leaves it in at the end.
+    termios now;
+    if (::tcgetattr(saved.modeFd, &now) == 0) saved.start = now;
+    saved.suspended = 0;
+  } else if (!saved.programMode) {
+    return;  // lent to a command, or released: not the program's to take
+  }
+  // Also after a SIGSTOP, which left the mode alone: whatever happened
+  // meanwhile, the program's mode and a screen drawn again.
+  if (setProgramMode() && saved.continuedWriteFd >= 0) {
+    (void)!::write(saved.continuedWriteFd, "c", 1);
+  }
 }
 
 }  // namespace archset

@@ -39,6 +39,7 @@ class PosixTerminal final : public Terminal {
   void take() override;
   void lend() override;
   void release() override;
+  bool continued() override;
   TerminalSize size() const override { return size_; }
 
  private:
@@ -46,6 +47,7 @@ class PosixTerminal final : public Terminal {
   int inputFd_;
   int ownedFd_;
   TerminalSize size_;
+  bool continued_ = false;
 };
 
 // The console's terminal: standard output when it is a terminal, else the
@@ -54,9 +56,22 @@ class PosixTerminal final : public Terminal {
 // no terminal at all (no controlling terminal, as under cron or in CI).
 std::unique_ptr<Terminal> openConsoleTerminal(const StdStreams& streams);
 
-// For signal handlers (async-signal-safe): when the program mode is in force,
-// writes the reset (colours, scroll region, cursor shown in the terminal's
-// own shape) and puts the settings of the start back.
+// For signal handlers (async-signal-safe): when the program mode is in force
+// or the terminal is lent to a command, writes the reset (colours, scroll
+// region, cursor shown in the terminal's own shape) and puts the settings of
+// the start back.
 void restoreTerminalFromSignal();
+
+// For the handlers of the stop signals (async-signal-safe): when the program
+// mode is in force, the same as restoreTerminalFromSignal, noting that it is
+// to be taken again when the program goes on.
+void suspendTerminalFromSignal();
+
+// For the SIGCONT handler (async-signal-safe): when the program went on
+// after a stop and is in the terminal's foreground, takes the terminal again
+// (the program mode from the settings it has now) and tells the waiting
+// readByte, which returns at once and makes continued() true. A terminal lent
+// to a command or released is left alone.
+void resumeTerminalFromSignal();
 
 }  // namespace archset

@@ -41,6 +41,11 @@ class Terminal {
   // program started.
   virtual void release() = 0;
 
+  // Whether the program was stopped (job control) and has gone on since the
+  // last call: the terminal is the program's again, but what it shows is
+  // not known. A readByte waiting when it happens returns nullopt at once.
+  virtual bool continued() = 0;
+
   // The size at start; 80x25 when it could not be read.
   virtual TerminalSize size() const = 0;
 };

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
 
   PosixStdStreams streams;
   std::unique_ptr<Terminal> terminal = openConsoleTerminal(streams);
-  PosixSignals signals(moduleName());
+  PosixSignals signals(reportLead(ErrorCode::divisionByZero, moduleName()),
+                       reportLead(ErrorCode::overflow, moduleName()));
   PosixProcessLauncher launcher(signalIgnoredAtStart);
   Platform platform{streams, terminal.get(), signals, launcher, startEnvironment()};
   return runProgram(platform, tail);

@@ -12,18 +12,19 @@ std::string moduleName() {
   return name;
 }
 
-std::string reportText(ErrorCode code, ReportLocation location, std::string_view module) {
+std::string reportLead(ErrorCode code, std::string_view module) {
   std::string text = "\r\n";
   text += messageText(code);
-  if (!isShortForm(code)) {
-    text += messageText(ErrorCode::inText);
-    text += messageText(ErrorCode::moduleText);
-    text += module;
-    text += messageText(ErrorCode::atAddressText);
-    text += location.text();
-  }
-  text += "\r\n";
+  text += messageText(ErrorCode::inText);
+  text += messageText(ErrorCode::moduleText);
+  text += module;
+  text += messageText(ErrorCode::atAddressText);
   return text;
+}
+
+std::string reportText(ErrorCode code, ReportLocation location, std::string_view module) {
+  if (isShortForm(code)) return "\r\n" + std::string(messageText(code)) + "\r\n";
+  return reportLead(code, module) + location.text() + "\r\n";
 }
 
 }  // namespace archset

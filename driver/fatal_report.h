@@ -18,4 +18,9 @@ std::string moduleName();
 // CR LF.
 std::string reportText(ErrorCode code, ReportLocation location, std::string_view module);
 
+// The long form's report up to its location: a line end, the message,
+// " in ", "module ", the module name and " at address ". The signal
+// handlers write a fault's report from it (platform/posix_signals.h).
+std::string reportLead(ErrorCode code, std::string_view module);
+
 }  // namespace archset

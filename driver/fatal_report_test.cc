@@ -12,6 +12,15 @@ TEST(ReportText, LongFormNamesModuleAndLocation) {
             "\r\nOut of stack space in module MODULE_8 at address 0000:0001\r\n");
 }
 
+TEST(ReportText, TheLeadIsTheLongFormUpToTheLocation) {
+  for (ErrorCode code : {ErrorCode::divisionByZero, ErrorCode::overflow, ErrorCode::diskFull}) {
+    const std::string lead = reportLead(code, "ARCHSET ");
+    EXPECT_EQ(reportText(code, {0xBEEF, 0x0042}, "ARCHSET "), lead + "BEEF:0042\r\n");
+  }
+  EXPECT_EQ(reportLead(ErrorCode::divisionByZero, "ARCHSET "),
+            "\r\nDivision by zero in module ARCHSET  at address ");
+}
+
 TEST(ReportText, ShortFormIsTheMessageBetweenTwoLineEnds) {
   EXPECT_EQ(reportText(ErrorCode::requiresDos, {1, 2}, "ARCHSET "),
             "\r\nRequires DOS 2.10 or later\r\n");

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
 
   PosixStdStreams streams;
   std::unique_ptr<Terminal> terminal = openConsoleTerminal(streams);
-  PosixSignals signals(moduleName());
+  PosixSignals signals(reportLead(ErrorCode::divisionByZero, moduleName()),
+                       reportLead(ErrorCode::overflow, moduleName()));
   signals.take();
   if (terminal) terminal->take();
 

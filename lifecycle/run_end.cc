@@ -1,6 +1,6 @@
 #include "lifecycle/run_end.h"
 
-#include <cstdio>
+#include "platform/location_digits.h"
 
 namespace archset {
 
@@ -23,9 +23,9 @@ ReportLocation ReportLocation::of(const std::source_location& where) {
 }
 
 std::string ReportLocation::text() const {
-  char buffer[10];
-  std::snprintf(buffer, sizeof buffer, "%04X:%04X", segment, offset);
-  return buffer;
+  char digits[9];
+  writeLocationDigits(digits, segment, offset);
+  return std::string(digits, sizeof digits);
 }
 
 void failRun(ErrorCode code, std::source_location where) {

@@ -3,7 +3,10 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/location_digits.h"
 
 #include "platform/posix_process.h"
 #include "platform/posix_terminal.h"
@@ -34,7 +37,18 @@ struct StartState {
 };
 StartState startState;
 
-char moduleField[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+// The report of a divide fault and of an overflow up to the location, as
+// the program writes its reports.
+struct FaultReport {
+  char lead[128];
+  std::size_t size = 0;
+
+  void set(std::string_view text) {
+    size = std::min(text.size(), sizeof lead);
+    text.copy(lead, size);
+  }
+};
+FaultReport divisionReport, overflowReport;
 
 void writeRaw(const char* bytes, std::size_t size) {
   while (size > 0) {
@@ -48,34 +62,22 @@ void writeRaw(const char* bytes, std::size_t size) {
   }
 }
 
-void hex4(char* out, unsigned value) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  for (int i = 3; i >= 0; --i) {
-    out[i] = kDigits[value & 0xF];
-    value >>= 4;
-  }
-}
-
 extern "C" char __executable_start;  // the start of the program's image (GNU ld)
 
 void onArithmeticFault(int, siginfo_t* info, void*) {
   int savedErrno = errno;
   restoreTerminalFromSignal();
-  const char* message = "Division by zero";
-  if (info && (info->si_code == FPE_INTOVF || info->si_code == FPE_FLTOVF)) message = "Overflow";
+  const FaultReport& report = info && (info->si_code == FPE_INTOVF || info->si_code == FPE_FLTOVF)
+                                  ? overflowReport
+                                  : divisionReport;
   // The location is the faulting instruction's offset in the program's
   // image, split into two groups: addr2line -e archset 0xSSSSOOOO.
   auto offset = reinterpret_cast<unsigned long>(info ? info->si_addr : nullptr) -
                 reinterpret_cast<unsigned long>(&__executable_start);
   char address[9];
-  hex4(address, static_cast<unsigned>(offset >> 16) & 0xFFFF);
-  address[4] = ':';
-  hex4(address + 5, static_cast<unsigned>(offset) & 0xFFFF);
-  writeRaw("\r\n", 2);
-  writeRaw(message, std::strlen(message));
-  writeRaw(" in module ", 11);
-  writeRaw(moduleField, sizeof moduleField);
-  writeRaw(" at address ", 12);
+  writeLocationDigits(address, static_cast<std::uint16_t>(offset >> 16),
+                      static_cast<std::uint16_t>(offset));
+  writeRaw(report.lead, report.size);
   writeRaw(address, sizeof address);
   writeRaw("\r\n", 2);
   errno = savedErrno;
@@ -160,10 +162,9 @@ void installProgramHandlers() {
 
 }  // namespace
 
-PosixSignals::PosixSignals(std::string_view module) {
-  for (std::size_t i = 0; i < sizeof moduleField; ++i) {
-    moduleField[i] = i < module.size() ? module[i] : ' ';
-  }
+PosixSignals::PosixSignals(std::string_view divisionLead, std::string_view overflowLead) {
+  divisionReport.set(divisionLead);
+  overflowReport.set(overflowLead);
 }
 
 void PosixSignals::take() {

@@ -30,8 +30,10 @@ namespace archset {
 // A signal ignored at start stays ignored.
 class PosixSignals final : public Signals {
  public:
-  // module: the eight-character module name for the SIGFPE report.
-  explicit PosixSignals(std::string_view module);
+  // The SIGFPE reports up to their location (at most 128 bytes each; see
+  // reportLead in driver/fatal_report.h): the handler writes the lead, the
+  // location and a line end.
+  PosixSignals(std::string_view divisionLead, std::string_view overflowLead);
 
   void take() override;
   void lend() override;

@@ -16,9 +16,12 @@
 namespace archset {
 namespace {
 
+constexpr std::string_view kDivisionLead = "\r\nDivision by zero in module TESTMOD  at address ";
+constexpr std::string_view kOverflowLead = "\r\nOverflow in module TESTMOD  at address ";
+
 TEST(PosixSignals, ADivideFaultEndsWithItsReportAndExitCodeZero) {
   ChildEnd end = inChild([] {
-    PosixSignals signals("TESTMOD");
+    PosixSignals signals(kDivisionLead, kOverflowLead);
     signals.take();
     ::raise(SIGFPE);
   });
@@ -38,7 +41,7 @@ TEST(PosixSignals, EndingSignalsAreHandledAndEndTheProcessAsTheSignalDoes) {
   for (int sig : {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPROF, SIGVTALRM, SIGSYS,
                   SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
     ChildEnd end = inChild([sig] {
-      PosixSignals signals("TESTMOD");
+      PosixSignals signals(kDivisionLead, kOverflowLead);
       signals.take();
       struct sigaction now {};
       ::sigaction(sig, nullptr, &now);
@@ -110,7 +113,7 @@ TEST(PosixSignals, AStopSignalStopsTheProcessUntilSigcont) {
 
 TEST(PosixSignals, TheBreakIsIgnoredOnlyWhileACommandRuns) {
   ChildEnd end = inChild([] {
-    PosixSignals signals("TESTMOD");
+    PosixSignals signals(kDivisionLead, kOverflowLead);
     signals.take();
     signals.lend();
     ::raise(SIGINT);
@@ -127,7 +130,7 @@ TEST(PosixSignals, TheBreakIsIgnoredOnlyWhileACommandRuns) {
 TEST(PosixSignals, ASignalIgnoredAtStartStaysIgnored) {
   ChildEnd end = inChild([] {
     ::signal(SIGHUP, SIG_IGN);
-    PosixSignals signals("TESTMOD");
+    PosixSignals signals(kDivisionLead, kOverflowLead);
     signals.take();
     if (signalIgnoredAtStart(SIGHUP) && !signalIgnoredAtStart(SIGTERM)) {
       ::write(STDOUT_FILENO, "noted", 5);
@@ -146,7 +149,7 @@ TEST(PosixSignals, ReleasePutsTheStartDispositionsBack) {
   ChildEnd end = inChild([] {
     ::signal(SIGTERM, SIG_IGN);
     ::signal(SIGFPE, SIG_IGN);
-    PosixSignals signals("TESTMOD");
+    PosixSignals signals(kDivisionLead, kOverflowLead);
     signals.take();
     signals.release();
     bool back = true;

@@ -58,7 +58,7 @@ TEST(PosixSignals, EndingSignalsAreHandledAndEndTheProcessAsTheSignalDoes) {
 // process; released, SIGPIPE ends it again.
 TEST(PosixSignals, AClosedPipeAndTheFileSizeLimitFailTheWrite) {
   ChildEnd end = inChild([] {
-    PosixSignals signals("TESTMOD");
+    PosixSignals signals(kDivisionLead, kOverflowLead);
     signals.take();
     int fds[2];
     if (::pipe(fds) != 0) return;
@@ -91,7 +91,7 @@ TEST(PosixSignals, AStopSignalStopsTheProcessUntilSigcont) {
     if (pid == 0) {
       ::setpgid(0, 0);
       ::close(fds[0]);
-      PosixSignals signals("TESTMOD");
+      PosixSignals signals(kDivisionLead, kOverflowLead);
       signals.take();
       ::raise(sig);
       ::write(fds[1], "went on", 7);

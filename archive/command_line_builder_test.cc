@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lifecycle/run_end.h"
+#include "lifecycle/run_end_for_test.h"
 
 namespace archset {
 namespace {
@@ -16,12 +17,7 @@ CommandArgument value(std::string slotValue, std::string text = "") {
 
 // The code that building the line ended the run with; none if it did not.
 ErrorCode buildFailure(const ExternalCommand& command) {
-  try {
-    buildCommandLine(command);
-  } catch (const RunEnd& end) {
-    return end.code;
-  }
-  return ErrorCode::none;
+  return endCodeOf([&] { buildCommandLine(command); });
 }
 
 struct LineCase {

@@ -5,6 +5,7 @@
 #include "archive/runner_fakes_for_test.h"
 #include "console/fake_terminal.h"
 #include "lifecycle/run_end.h"
+#include "lifecycle/run_end_for_test.h"
 
 namespace archset {
 namespace {
@@ -27,12 +28,7 @@ struct RunnerOn {
 
   // The code the command ended the run with; none when it returned.
   ErrorCode run(const ExternalCommand& command) {
-    try {
-      runner.runCommand(command);
-    } catch (const RunEnd& end) {
-      return end.code;
-    }
-    return ErrorCode::none;
+    return endCodeOf([&] { runner.runCommand(command); });
   }
 
   FakeTerminal terminal;

@@ -12,6 +12,7 @@
 #include "console/keyboard.h"
 #include "lifecycle/open_files.h"
 #include "lifecycle/run_end.h"
+#include "lifecycle/run_end_for_test.h"
 #include "platform/temp_dir_for_test.h"
 
 namespace archset {
@@ -44,15 +45,12 @@ struct Session {
   // How the run ended: code none when the menu was quit.
   RunEnd run(bool entryPass, std::string_view typed) {
     streams.type(typed);
-    RunEnd end;
-    try {
+    RunEnd end = runEndOf([&] {
       if (entryPass)
         editor.runPathEntry();
       else
         editor.runReviewMenu();
-    } catch (const RunEnd& early) {
-      end = early;
-    }
+    });
     openFiles.closeAll();
     return end;
   }

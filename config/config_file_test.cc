@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "lifecycle/run_end.h"
+#include "lifecycle/run_end_for_test.h"
 #include "lifecycle/text_length.h"
 #include "platform/child_process_for_test.h"
 #include "platform/temp_dir_for_test.h"
@@ -42,19 +43,9 @@ std::string recordsOf(const PathSet& paths) {
   return bytes;
 }
 
-// The code a call ends the run with; ErrorCode::none when it returns.
-ErrorCode failureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RunEnd& end) {
-    return end.code;
-  }
-  return ErrorCode::none;
-}
-
 // The same, as the text a child process hands back.
 std::string codeText(const std::function<void()>& call) {
-  return std::to_string(codeValue(failureOf(call)));
+  return std::to_string(codeValue(endCodeOf(call)));
 }
 std::string codeText(ErrorCode code) {
   return std::to_string(codeValue(code));
@@ -165,27 +156,27 @@ TEST_F(ConfigFileOnDisk, AFailedReadChangesNothingOnTheDisk) {
   const std::string sixRecords = recordsOf(kPaths).substr(0, recordsOf(kPaths).size() - 5);
   writeFile("rgarch.cfg", sixRecords);
   auto before = fs::last_write_time("rgarch.cfg");
-  EXPECT_EQ(failureOf([&] { file_.readPathSet(); }), ErrorCode::inputPastEndOfFile);
+  EXPECT_EQ(endCodeOf([&] { file_.readPathSet(); }), ErrorCode::inputPastEndOfFile);
   EXPECT_FALSE(file_.isOpen());
   EXPECT_TRUE(openFiles_.empty());
   EXPECT_EQ(readFile("rgarch.cfg"), sixRecords);
   EXPECT_EQ(fs::last_write_time("rgarch.cfg"), before);
 
   writeFile("rgarch.cfg", "");
-  EXPECT_EQ(failureOf([&] { file_.readPathSet(); }), ErrorCode::inputPastEndOfFile);
+  EXPECT_EQ(endCodeOf([&] { file_.readPathSet(); }), ErrorCode::inputPastEndOfFile);
   EXPECT_EQ(fs::file_size("rgarch.cfg"), 0u);
 }
 
 TEST_F(ConfigFileOnDisk, AMissingFileIsNotFoundAndNotCreated) {
-  EXPECT_EQ(failureOf([&] { file_.readPathSet(); }), ErrorCode::fileNotFound);
+  EXPECT_EQ(endCodeOf([&] { file_.readPathSet(); }), ErrorCode::fileNotFound);
   EXPECT_TRUE(entries().empty());
   EXPECT_TRUE(openFiles_.empty());
 }
 
 TEST_F(ConfigFileOnDisk, ADirectoryInThePlaceOfTheFileIsAnAccessError) {
   fs::create_directory("rgarch.cfg");
-  EXPECT_EQ(failureOf([&] { file_.readPathSet(); }), ErrorCode::pathFileAccessError);
-  EXPECT_EQ(failureOf([&] { file_.openForWriting(); }), ErrorCode::pathFileAccessError);
+  EXPECT_EQ(endCodeOf([&] { file_.readPathSet(); }), ErrorCode::pathFileAccessError);
+  EXPECT_EQ(endCodeOf([&] { file_.openForWriting(); }), ErrorCode::pathFileAccessError);
   EXPECT_TRUE(openFiles_.empty());
   EXPECT_TRUE(fs::is_directory("rgarch.cfg"));
 }
@@ -220,15 +211,15 @@ TEST_F(ConfigFileOnDisk, OnlyARegularFileIsOpened) {
   };
   for (const Case& c : cases) {
     c.make();
-    EXPECT_EQ(failureOf([&] { file_.readPathSet(); }), c.reading) << c.name;
-    EXPECT_EQ(failureOf([&] { file_.openForWriting(); }), c.writing) << c.name;
+    EXPECT_EQ(endCodeOf([&] { file_.readPathSet(); }), c.reading) << c.name;
+    EXPECT_EQ(endCodeOf([&] { file_.openForWriting(); }), c.writing) << c.name;
     EXPECT_TRUE(openFiles_.empty()) << c.name;
     fs::remove("rgarch.cfg");
   }
   // A FIFO with a reader waiting on it is refused for writing all the same.
   ASSERT_EQ(::mkfifo("rgarch.cfg", 0666), 0);
   int reader = ::open("rgarch.cfg", O_RDONLY | O_NONBLOCK);
-  EXPECT_EQ(failureOf([&] { file_.openForWriting(); }), ErrorCode::pathFileAccessError);
+  EXPECT_EQ(endCodeOf([&] { file_.openForWriting(); }), ErrorCode::pathFileAccessError);
   ::close(reader);
 }
 
@@ -236,7 +227,7 @@ TEST_F(ConfigFileOnDisk, AValueLongerThanTheLongestTextIsIllegal) {
   writeFile("rgarch.cfg", recordsOf(kPaths) + configRecord(std::string(kMaxTextLength, 'x')));
   EXPECT_EQ(file_.readPathSet(), kPaths);
   writeFile("rgarch.cfg", configRecord(std::string(kMaxTextLength + 1, 'x')) + recordsOf(kPaths));
-  EXPECT_EQ(failureOf([&] { file_.readPathSet(); }), ErrorCode::illegalFunctionCall);
+  EXPECT_EQ(endCodeOf([&] { file_.readPathSet(); }), ErrorCode::illegalFunctionCall);
   EXPECT_FALSE(file_.isOpen());
   EXPECT_TRUE(openFiles_.empty());
 }
@@ -245,8 +236,8 @@ TEST_F(ConfigFileOnDisk, ACurrentDirectoryThatIsGoneIsPathNotFoundForWriting) {
   fs::create_directory("gone");
   fs::current_path("gone");
   fs::remove(dir_.path() / "gone");
-  ErrorCode writing = failureOf([&] { file_.openForWriting(); });
-  ErrorCode reading = failureOf([&] { file_.readPathSet(); });
+  ErrorCode writing = endCodeOf([&] { file_.openForWriting(); });
+  ErrorCode reading = endCodeOf([&] { file_.readPathSet(); });
   fs::current_path(dir_.path());
   EXPECT_EQ(writing, ErrorCode::pathNotFound);
   EXPECT_EQ(reading, ErrorCode::fileNotFound);
@@ -425,16 +416,12 @@ class ConfigFileFailing : public ::testing::Test {
   // The end of the run that call makes; the file must be released and
   // unregistered by then.
   RunEnd endOf(const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const RunEnd& end) {
-      EXPECT_FALSE(file_.isOpen());
-      EXPECT_TRUE(openFiles_.empty());
-      EXPECT_EQ(fake_.openFiles, 0);
-      return end;
-    }
-    ADD_FAILURE() << "the call did not end the run";
-    return {};
+    RunEnd end = runEndOf(call);
+    EXPECT_NE(end.code, ErrorCode::none) << "the call did not end the run";
+    EXPECT_FALSE(file_.isOpen());
+    EXPECT_TRUE(openFiles_.empty());
+    EXPECT_EQ(fake_.openFiles, 0);
+    return end;
   }
 
   FakeFileSystem fake_;

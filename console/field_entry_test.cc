@@ -13,6 +13,7 @@
 #include "console/keyboard.h"
 #include "console/scripted_keyboard_for_test.h"
 #include "lifecycle/run_end.h"
+#include "lifecycle/run_end_for_test.h"
 
 namespace archset {
 namespace {
@@ -35,17 +36,6 @@ struct Entry {
   FakeStdStreams streams;
   Console console;
 };
-
-// How a run ended inside f, or none when f returned.
-template <typename F>
-ErrorCode runEnd(F f) {
-  try {
-    f();
-  } catch (const RunEnd& end) {
-    return end.code;
-  }
-  return ErrorCode::none;
-}
 
 struct TypedCase {
   const char* what;
@@ -158,7 +148,7 @@ TEST(ReadField, BreakLeavesTheCursorAfterTheLine) {
   Entry entry;
   entry.console.print("X");
   ScriptedKeyboard keyboard({"C:\\RG", kHome, kRight, "\x03", "more\r"});
-  EXPECT_EQ(runEnd([&] { readField(entry.console, keyboard, ""); }), ErrorCode::breakKey);
+  EXPECT_EQ(endCodeOf([&] { readField(entry.console, keyboard, ""); }), ErrorCode::breakKey);
   EXPECT_EQ(entry.line(1), "XC:\\RG");
   EXPECT_EQ(entry.console.screen().cursorLine(), 1);
   EXPECT_EQ(entry.console.screen().cursorColumn(), 7);
@@ -196,7 +186,8 @@ TEST(ReadField, TerminalGoneEndsWithInputPastEndOfFile) {
   Entry entry;
   TerminalKeyboard keyboard(*entry.console.terminalInput());
   entry.terminal.type("abc");
-  EXPECT_EQ(runEnd([&] { readField(entry.console, keyboard, ""); }), ErrorCode::inputPastEndOfFile);
+  EXPECT_EQ(endCodeOf([&] { readField(entry.console, keyboard, ""); }),
+            ErrorCode::inputPastEndOfFile);
 }
 
 TEST(ReadField, FunctionKeyLineIsSwitchedByCtrlTAndKeptBetweenCalls) {
@@ -235,7 +226,8 @@ TEST(ReadFieldRedirected, EndOfInputIsInputPastEndOfFile) {
   StreamKeyboard keyboard(entry.streams);
   entry.streams.type("one\rtwo");
   EXPECT_EQ(readField(entry.console, keyboard, ""), "one");
-  EXPECT_EQ(runEnd([&] { readField(entry.console, keyboard, ""); }), ErrorCode::inputPastEndOfFile);
+  EXPECT_EQ(endCodeOf([&] { readField(entry.console, keyboard, ""); }),
+            ErrorCode::inputPastEndOfFile);
   EXPECT_EQ(entry.line(2), "two");
   EXPECT_EQ(entry.console.screen().cursorColumn(), 4);
 }

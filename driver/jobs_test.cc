@@ -16,6 +16,7 @@
 #include "console/fake_terminal.h"
 #include "lifecycle/open_files.h"
 #include "lifecycle/run_end.h"
+#include "lifecycle/run_end_for_test.h"
 #include "platform/temp_dir_for_test.h"
 
 namespace archset {
@@ -54,15 +55,12 @@ struct RunIn {
 
   // The code the run ended with (none: the job returned, its normal end).
   ErrorCode run(RunKind which) {
-    try {
+    return endCodeOf([&] {
       if (which == RunKind::backup)
         runBackupJob(configFile, runner, console);
       else
         runRestoreJob(configFile, runner, console);
-    } catch (const RunEnd& end) {
-      return end.code;
-    }
-    return ErrorCode::none;
+    });
   }
 
   ScopedTempDir directory;

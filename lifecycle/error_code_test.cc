@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lifecycle/run_end.h"
+#include "lifecycle/run_end_for_test.h"
 
 namespace archset {
 namespace {
@@ -64,15 +65,11 @@ TEST(ReportForm, OnlyThe98xxhClassIsShort) {
 }
 
 TEST(ReportLocation, NamesTheCallersFileAndLine) {
-  const unsigned line = __LINE__ + 2;
-  try {
-    failRun(ErrorCode::fileNotFound);
-    FAIL() << "failRun returned";
-  } catch (const RunEnd& end) {
-    EXPECT_EQ(end.code, ErrorCode::fileNotFound);
-    EXPECT_EQ(end.location.offset, line);
-    EXPECT_EQ(end.location.segment, fileId("error_code_test.cc"));
-  }
+  const unsigned line = __LINE__ + 1;
+  RunEnd end = runEndOf([] { failRun(ErrorCode::fileNotFound); });
+  EXPECT_EQ(end.code, ErrorCode::fileNotFound);
+  EXPECT_EQ(end.location.offset, line);
+  EXPECT_EQ(end.location.segment, fileId("error_code_test.cc"));
 }
 
 TEST(ReportLocation, IsFourAndFourUpperCaseHexDigits) {

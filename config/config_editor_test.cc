@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/config_file.h"
+#include "config/config_records_for_test.h"
 #include "console/console.h"
 #include "console/fake_terminal.h"
 #include "console/keyboard.h"
@@ -21,13 +22,6 @@ namespace {
 std::string fileBytes(const char* name = "rgarch.cfg") {
   std::ifstream in(name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string records(std::initializer_list<std::string_view> values) {
-  std::string bytes;
-  for (std::string_view value : values)
-    bytes += "\"" + std::string(value) + "\"\r\n";
-  return bytes;
 }
 
 // An editor session with standard input and output redirected: the keys
@@ -73,8 +67,8 @@ TEST(ConfigEditor, TheFullPassStoresSevenRecordsAndShowsThemInTheMenu) {
   Session session;
   RunEnd end = session.run(true, kFullPass + "q\r");
   EXPECT_EQ(end.code, ErrorCode::none);
-  EXPECT_EQ(fileBytes(), records({"C:\\RG", "C:\\RG\\DATA", "C:\\RG\\MISC", "C:\\RG\\MENUS",
-                                  "C:\\RG\\PROTOCOL", "C:\\RG\\MSGS", "A"}));
+  EXPECT_EQ(fileBytes(), configRecords({"C:\\RG", "C:\\RG\\DATA", "C:\\RG\\MISC", "C:\\RG\\MENUS",
+                                        "C:\\RG\\PROTOCOL", "C:\\RG\\MSGS", "A"}));
   const std::string& out = session.streams.output;
   EXPECT_EQ(out.find("Enter Renegade main BBS directory: \r\n"
                      "IE: C:\\RG (DO NOT INCLUDE \\ AT END!)\r\n"
@@ -102,8 +96,8 @@ TEST(ConfigEditor, ASingleChangeRewritesAllSevenAndComesBackToTheMenu) {
   Session session;
   RunEnd end = session.run(true, kFullPass + "3\rD:\\OTHER\rQ\r");
   EXPECT_EQ(end.code, ErrorCode::none);
-  EXPECT_EQ(fileBytes(), records({"C:\\RG", "C:\\RG\\DATA", "D:\\OTHER", "C:\\RG\\MENUS",
-                                  "C:\\RG\\PROTOCOL", "C:\\RG\\MSGS", "A"}));
+  EXPECT_EQ(fileBytes(), configRecords({"C:\\RG", "C:\\RG\\DATA", "D:\\OTHER", "C:\\RG\\MENUS",
+                                        "C:\\RG\\PROTOCOL", "C:\\RG\\MSGS", "A"}));
   EXPECT_EQ(session.menusShown(), 2);
   EXPECT_EQ(session.editor.mode(), PathEntryMode::singleChange);
 }
@@ -114,12 +108,12 @@ TEST(ConfigEditor, AnswersOutsideTheTableShowTheMenuAgain) {
   RunEnd end = session.run(false, "QUIT\rY\r0\r8\r12\r2x\r\r 2 \rdata\r7\rB\rq\r");
   EXPECT_EQ(end.code, ErrorCode::none);
   EXPECT_EQ(session.menusShown(), 10);
-  EXPECT_EQ(fileBytes(), records({"", "data", "", "", "", "", "B"}));
+  EXPECT_EQ(fileBytes(), configRecords({"", "data", "", "", "", "", "B"}));
 }
 
 TEST(ConfigEditor, ReviewMenuAloneLeavesAnExistingFileAsItWasOnQuit) {
   Session session;
-  const std::string before = records({"1", "2", "3", "4", "5", "6", "7"}) + "extra";
+  const std::string before = configRecords({"1", "2", "3", "4", "5", "6", "7"}) + "extra";
   std::ofstream("rgarch.cfg", std::ios::binary) << before;
   EXPECT_EQ(session.run(false, "Q\r").code, ErrorCode::none);
   EXPECT_EQ(fileBytes(), before);
@@ -127,23 +121,24 @@ TEST(ConfigEditor, ReviewMenuAloneLeavesAnExistingFileAsItWasOnQuit) {
 
 TEST(ConfigEditor, ReviewMenuAloneThenOneChangeStoresOnlyThatValue) {
   Session session;
-  std::ofstream("rgarch.cfg", std::ios::binary) << records({"1", "2", "3", "4", "5", "6", "7"});
+  std::ofstream("rgarch.cfg", std::ios::binary)
+      << configRecords({"1", "2", "3", "4", "5", "6", "7"});
   EXPECT_EQ(session.run(false, "2\rC:\\RG\\DATA\rq\r").code, ErrorCode::none);
-  EXPECT_EQ(fileBytes(), records({"", "C:\\RG\\DATA", "", "", "", "", ""}));
+  EXPECT_EQ(fileBytes(), configRecords({"", "C:\\RG\\DATA", "", "", "", "", ""}));
 }
 
 TEST(ConfigEditor, ABreakInSlotThreeLeavesTheFirstTwoStored) {
   Session session;
   RunEnd end = session.run(true, "C:\\RG\rC:\\RG\\DATA\rC:\\RG\\MI\x03");
   EXPECT_EQ(end.code, ErrorCode::breakKey);
-  EXPECT_EQ(fileBytes(), records({"C:\\RG", "C:\\RG\\DATA"}));
+  EXPECT_EQ(fileBytes(), configRecords({"C:\\RG", "C:\\RG\\DATA"}));
 }
 
 TEST(ConfigEditor, TheEndOfTheInputEndsTheRunWithTheValuesSoFar) {
   Session session;
   RunEnd end = session.run(true, "C:\\RG\r");
   EXPECT_EQ(end.code, ErrorCode::inputPastEndOfFile);
-  EXPECT_EQ(fileBytes(), records({"C:\\RG"}));
+  EXPECT_EQ(fileBytes(), configRecords({"C:\\RG"}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "config/config_file.h"
 
+#include "config/config_records_for_test.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,10 +39,10 @@ const PathSet kPaths{
     "A"};
 
 std::string recordsOf(const PathSet& paths) {
-  std::string bytes;
+  std::vector<std::string_view> values;
   for (int slot = 1; slot <= PathSet::slotCount; ++slot)
-    bytes += configRecord(paths.slot(slot));
-  return bytes;
+    values.push_back(paths.slot(slot));
+  return configRecords(values);
 }
 
 // The same, as the text a child process hands back.

@@ -12,6 +12,7 @@
 #include "archive/command_runner.h"
 #include "archive/runner_fakes_for_test.h"
 #include "config/config_file.h"
+#include "config/config_records_for_test.h"
 #include "console/console.h"
 #include "console/fake_terminal.h"
 #include "lifecycle/open_files.h"
@@ -33,14 +34,10 @@ const std::vector<std::string> kValues{
     "c:\\rg", "C:\\RG\\DATA", "c:\\rg\\misc", "C:\\RG\\MENUS", "C:\\RG\\PROT", "c:\\rg\\msgs", "a",
 };
 
-// The file of values, each in a record of its own; a value with a double
-// quote, which a record cannot hold, as an unquoted line (it reads back
-// whole when it does not begin with the quote).
+// The file of values (config/config_records_for_test.h).
 void writeConfig(const std::vector<std::string>& values) {
-  std::ofstream file("rgarch.cfg", std::ios::binary);
-  for (const std::string& value : values) {
-    file << (value.find('"') == std::string::npos ? configRecord(value) : value + "\r\n");
-  }
+  std::ofstream("rgarch.cfg", std::ios::binary)
+      << configRecords(std::vector<std::string_view>(values.begin(), values.end()));
 }
 
 // One run in a fresh current directory, its console without a terminal.

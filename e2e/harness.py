@@ -178,6 +178,17 @@ def read_file(path):
         return f.read()
 
 
+def config_records(values):
+    """The bytes of rgarch.cfg holding values: one quoted record with CR LF
+    per value; a value holding a double quote, which a record cannot carry,
+    as an unquoted line (read back whole)."""
+    records = b""
+    for value in values:
+        data = value.encode("latin-1")
+        records += (data if b'"' in data else b'"' + data + b'"') + b"\r\n"
+    return records
+
+
 class ScratchDrives:
     """Paths in a test's scratch folder (self.top) and on its drives
     (self.drive_a, self.drive_c), for the tests that map drives."""

@@ -45,10 +45,6 @@ def binary(size):
     return (block * (size // len(block) + 1))[:size]
 
 
-def config_bytes(values):
-    return b"".join(b'"' + v.encode("latin-1") + b'"\r\n' for v in values)
-
-
 class BackupRestore(harness.ScratchDrives, unittest.TestCase):
     def setUp(self):
         self.archset_binary = harness.binary("archset")
@@ -90,7 +86,7 @@ class BackupRestore(harness.ScratchDrives, unittest.TestCase):
             harness.write_file(self.c(path), data)
         main = self.c(dirs[0])
         shutil.copy2(self.archset_binary, os.path.join(main, "archset"))
-        self.config = config_bytes(values)
+        self.config = harness.config_records(values)
         harness.write_file(os.path.join(main, "rgarch.cfg"), self.config)
         return main
 

@@ -24,10 +24,6 @@ LABELS = ["[1] RG Main BBS Dir:", "[2] RG Data Dir:", "[3] RG Misc Dir:", "[4] R
 MENU_PROMPT = "Start changing at which path (1-6) (Q=Quit)?"
 
 
-def records(values):
-    return b"".join(b'"' + v.encode("latin-1") + b'"\r\n' for v in values)
-
-
 def read_file(folder):
     with open(os.path.join(folder, "rgarch.cfg"), "rb") as f:
         return f.read()
@@ -77,7 +73,7 @@ class InATerminal(unittest.TestCase):
             self.assertEqual(term.cursor(), (1, 1))
             changed = list(VALUES)
             changed[3] = "D:\\MENUS"
-            self.assertEqual(read_file(folder), records(changed))
+            self.assertEqual(read_file(folder), harness.config_records(changed))
 
     def test_the_pass_stands_on_one_screen(self):
         with harness.TempDir() as folder:
@@ -105,13 +101,13 @@ class InATerminal(unittest.TestCase):
             time.sleep(0.5)
             term.send(" ")
             self.assertEqual(term.wait_exit(), 0)
-            self.assertEqual(read_file(folder), records(VALUES[:6]))
+            self.assertEqual(read_file(folder), harness.config_records(VALUES[:6]))
 
     def test_a_read_only_file_is_reported_under_the_banner(self):
         with harness.TempDir() as folder:
             path = os.path.join(folder, "rgarch.cfg")
             with open(path, "wb") as f:
-                f.write(records(VALUES))
+                f.write(harness.config_records(VALUES))
             os.chmod(path, 0o444)
             os.chmod(folder, 0o777)
             argv = [harness.ARCHSET, "/E"]
@@ -126,7 +122,7 @@ class InATerminal(unittest.TestCase):
             time.sleep(0.5)
             term.send("x")
             self.assertEqual(term.wait_exit(), 0)
-            self.assertEqual(read_file(folder), records(VALUES))
+            self.assertEqual(read_file(folder), harness.config_records(VALUES))
 
 
 class Redirected(unittest.TestCase):
@@ -148,7 +144,7 @@ class Redirected(unittest.TestCase):
             self.run_editor(folder, "/D", "q\r")
             self.assertEqual(read_file(folder), b"whatever was there")
             self.run_editor(folder, "/d", "2\r  C:\\RG\\DATA  \rQ\r")
-            self.assertEqual(read_file(folder), records(["", "C:\\RG\\DATA", "", "", "", "", ""]))
+            self.assertEqual(read_file(folder), harness.config_records(["", "C:\\RG\\DATA", "", "", "", "", ""]))
 
     def test_twenty_thousand_changes_in_a_small_stack(self):
         # Each change passes from the menu to the entry and back: as steps of
@@ -158,7 +154,7 @@ class Redirected(unittest.TestCase):
             out = self.run_editor(folder, "/D", typed, stack_kib=256)
             self.assertEqual(out.count(b"Is this correct?\r\n"), 20001)
             last = {1 + n % 7: f"value {n}" for n in range(20000 - 7, 20000)}
-            self.assertEqual(read_file(folder), records([last[slot] for slot in range(1, 8)]))
+            self.assertEqual(read_file(folder), harness.config_records([last[slot] for slot in range(1, 8)]))
 
 
 if __name__ == "__main__":

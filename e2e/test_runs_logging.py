@@ -59,16 +59,6 @@ def report(message):
                       r" in module ARCHSET  at address [0-9A-F]{4}:[0-9A-F]{4}$")
 
 
-def config_bytes(values):
-    """One quoted record per value; a value holding a double quote, which a
-    record cannot carry, as an unquoted line (read back whole)."""
-    records = b""
-    for value in values:
-        data = value.encode("latin-1")
-        records += (data if b'"' in data else b'"' + data + b'"') + b"\r\n"
-    return records
-
-
 class LoggedRun:
     """archset run in a scratch directory with the stand-in as COMSPEC and
     standard input and output redirected."""
@@ -82,7 +72,7 @@ class LoggedRun:
         self.log = os.path.join(scratch, "starts.log")
         if values is not None:
             with open(os.path.join(scratch, "rgarch.cfg"), "wb") as f:
-                f.write(config_bytes(values))
+                f.write(harness.config_records(values))
         env = harness.clean_env(COMSPEC=self.stand_in, ARCHSET_LOG=self.log,
                                 ARCHSET_MARK="kept")
         self.result = harness.run([harness.binary("archset"), option], cwd=scratch, env=env)
@@ -181,7 +171,7 @@ class Runs(unittest.TestCase):
     def test_an_interpreter_that_cannot_be_started_stops_the_run(self):
         with harness.TempDir() as scratch:
             with open(os.path.join(scratch, "rgarch.cfg"), "wb") as f:
-                f.write(config_bytes(VALUES))
+                f.write(harness.config_records(VALUES))
             for comspec in (os.path.join(scratch, "missing"), os.path.join(scratch, "rgarch.cfg")):
                 with self.subTest(comspec=comspec):
                     env = harness.clean_env(COMSPEC=comspec)
@@ -197,7 +187,7 @@ class Runs(unittest.TestCase):
         for prefix in ("", "trap '' INT QUIT; "):
             with self.subTest(prefix=prefix), harness.TempDir() as scratch:
                 with open(os.path.join(scratch, "rgarch.cfg"), "wb") as f:
-                    f.write(config_bytes(VALUES))
+                    f.write(harness.config_records(VALUES))
                 stand_in = os.path.join(scratch, "breakcmd")
                 with open(stand_in, "w") as f:
                     f.write(BREAK_STAND_IN)

@@ -21,9 +21,11 @@ SOURCE_DIR = os.environ.get("ARCHSET_SOURCE_DIR") or os.path.dirname(
 
 
 def binary(name):
+    """The built program name. A program that is not there fails the test:
+    a suite whose programs are gone must not pass as skipped."""
     path = os.path.join(BINARY_DIR, name)
-    if not os.path.exists(path):
-        raise unittest.SkipTest(f"{name} is not built")
+    if not os.access(path, os.X_OK):
+        raise AssertionError(f"{name} is not built in {BINARY_DIR}")
     return path
 
 

@@ -9,9 +9,14 @@ namespace archset {
 namespace {
 
 struct ParseCase {
+  const char* name;
   std::string line;
   std::optional<std::string> value;  // nullopt: asked again
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ParseFieldCases : public testing::TestWithParam<ParseCase> {};
 
@@ -20,31 +25,35 @@ TEST_P(ParseFieldCases, GivesTheValueOrRefuses) {
 }
 
 const ParseCase kCases[] = {
-    {"", ""},
-    {"     ", ""},
-    {" \t\n ", ""},
-    {"  C:\\RG  ", "C:\\RG"},
-    {"q", "q"},
-    {"Mixed Case Words ", "Mixed Case Words"},
-    {"a\tb\t", "a\tb\t"},  // only spaces are trimmed at the end
-    {"\"  RG \"", "  RG "},
-    {"  \"  RG \"   ", "  RG "},
-    {"\"a,b\"", "a,b"},
-    {"\"\"", ""},
-    {"\"open, to the end  ", "open, to the end  "},
-    {"\"x\"\t", "x"},
-    {"ab\"cd\"", "ab\"cd\""},  // a quote after the first character is ordinary
-    {"1,2", std::nullopt},
-    {",", std::nullopt},
-    {"  abc,", std::nullopt},
-    {"\"RG\",", std::nullopt},
-    {"\"RG\" more", std::nullopt},
-    {"\"RG\"\"", std::nullopt},
-    {"\"RG\"x", std::nullopt},
-    {std::string("\xff\x01 \xe9", 4), std::string("\xff\x01 \xe9", 4)},
+    {"Empty", "", ""},
+    {"BlanksOnly", "     ", ""},
+    {"WhitespaceOnly", " \t\n ", ""},
+    {"TrimmedAtBothEnds", "  C:\\RG  ", "C:\\RG"},
+    {"OneLetter", "q", "q"},
+    {"InnerBlanksKept", "Mixed Case Words ", "Mixed Case Words"},
+    {"TabsNotTrimmedAtTheEnd", "a\tb\t", "a\tb\t"},  // only spaces are trimmed at the end
+    {"QuotedKeepsBlanks", "\"  RG \"", "  RG "},
+    {"QuotedAfterBlanks", "  \"  RG \"   ", "  RG "},
+    {"QuotedComma", "\"a,b\"", "a,b"},
+    {"EmptyQuotes", "\"\"", ""},
+    {"OpenQuoteRunsToTheEnd", "\"open, to the end  ", "open, to the end  "},
+    {"TabAfterTheClosingQuote", "\"x\"\t", "x"},
+    {"QuoteAfterTheFirstCharacterIsOrdinary", "ab\"cd\"",
+     "ab\"cd\""},  // a quote after the first character is ordinary
+    {"Comma", "1,2", std::nullopt},
+    {"LoneComma", ",", std::nullopt},
+    {"TrailingComma", "  abc,", std::nullopt},
+    {"CommaAfterQuoted", "\"RG\",", std::nullopt},
+    {"TextAfterQuoted", "\"RG\" more", std::nullopt},
+    {"QuoteAfterQuoted", "\"RG\"\"", std::nullopt},
+    {"LetterAfterQuoted", "\"RG\"x", std::nullopt},
+    {"HighAndControlBytes", std::string("\xff\x01 \xe9", 4), std::string("\xff\x01 \xe9", 4)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Lines, ParseFieldCases, testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Lines, ParseFieldCases, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ParseCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace archset

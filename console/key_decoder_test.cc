@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <string>
 #include <vector>
 
@@ -38,6 +40,25 @@ struct SequenceCase {
   std::string bytes;
   Key key;
 };
+
+// The terminal and the bytes in hex, e.g. "xterm_1B5B41": the same from run
+// to run, so that the test's name is too.
+std::string sequenceName(const SequenceCase& c) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string name;
+  for (const char* letter = c.terminal; *letter; ++letter)
+    name += std::isalnum(static_cast<unsigned char>(*letter)) ? *letter : '_';
+  name += '_';
+  for (unsigned char byte : c.bytes) {
+    name += kDigits[byte >> 4];
+    name += kDigits[byte & 0xF];
+  }
+  return name;
+}
+
+void PrintTo(const SequenceCase& c, std::ostream* os) {
+  *os << sequenceName(c);
+}
 
 class SingleKeySequence : public testing::TestWithParam<SequenceCase> {};
 
@@ -149,7 +170,10 @@ const SequenceCase kSequences[] = {
     {"any", "\xff", ch('\xff')},
 };
 
-INSTANTIATE_TEST_SUITE_P(Terminals, SingleKeySequence, testing::ValuesIn(kSequences));
+INSTANTIATE_TEST_SUITE_P(Terminals, SingleKeySequence, testing::ValuesIn(kSequences),
+                         [](const testing::TestParamInfo<SequenceCase>& info) {
+                           return sequenceName(info.param);
+                         });
 
 TEST(KeyDecoder, Utf8ArrivesByteByByte) {
   EXPECT_EQ(decode("\xc3\xa9\xe2\x82\xac"),

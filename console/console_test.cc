@@ -64,37 +64,44 @@ TEST(Console, ModelTakesTheTerminalSizeUpToItsLargest) {
 }
 
 // Every operation that changes what the terminal shows reaches it in one
-// write.
+// write. Each row starts from a fresh console; `before` brings it into the
+// state the operation is about, and is not counted.
 TEST(Console, OneTerminalWritePerOperation) {
-  ConsoleOn c;
-  const std::vector<std::pair<const char*, std::function<void(Console&)>>> ops = {
-      {"clearScreen", [](Console& k) { k.clearScreen(); }},
-      {"print", [](Console& k) { k.print(std::string(200, 'x')); }},
-      {"printLine", [](Console& k) { k.printLine(std::string(30, 'y')); }},
-      {"lineEnd with scroll",
-       [](Console& k) {
-         k.moveCursor(24, 5);
-         k.lineEnd();
-       }},
-      {"echo", [](Console& k) { k.echo("typed text that wraps " + std::string(90, 'z')); }},
-      {"echoLineEnd", [](Console& k) { k.echoLineEnd(); }},
-      {"setFunctionKeyLine on", [](Console& k) { k.setFunctionKeyLine(true); }},
-      {"clearScreen with keys", [](Console& k) { k.clearScreen(); }},
-      {"setCursorShape", [](Console& k) { k.setCursorShape(CursorShape::underline); }},
-      {"moveCursor shown", [](Console& k) { k.moveCursor(3, 3); }},
-      {"echo shown", [](Console& k) { k.echo("ab"); }},
-      {"setFunctionKeyLine off", [](Console& k) { k.setFunctionKeyLine(false); }},
-      {"release", [](Console& k) { k.release(); }},
+  using Step = std::function<void(Console&)>;
+  const Step nothing = [](Console&) {};
+  const Step keyLineShown = [](Console& k) { k.setFunctionKeyLine(true); };
+  const Step cursorShown = [](Console& k) { k.setCursorShape(CursorShape::underline); };
+  struct Row {
+    const char* name;
+    Step before;
+    Step op;
   };
-  for (const auto& [name, op] : ops) {
-    if (std::string(name) == "lineEnd with scroll") {
-      c.console.moveCursor(24, 5);  // hidden cursor: nothing to show yet
-    }
+  const Row rows[] = {
+      {"clearScreen", nothing, [](Console& k) { k.clearScreen(); }},
+      {"print", nothing, [](Console& k) { k.print(std::string(200, 'x')); }},
+      {"printLine", nothing, [](Console& k) { k.printLine(std::string(30, 'y')); }},
+      {"lineEnd with scroll", [](Console& k) { k.moveCursor(24, 5); },
+       [](Console& k) { k.lineEnd(); }},
+      {"echo", nothing,
+       [](Console& k) { k.echo("typed text that wraps " + std::string(90, 'z')); }},
+      {"echoLineEnd with scroll", [](Console& k) { k.moveCursor(24, 1); },
+       [](Console& k) { k.echoLineEnd(); }},
+      {"setFunctionKeyLine on", nothing, [](Console& k) { k.setFunctionKeyLine(true); }},
+      {"clearScreen with keys", keyLineShown, [](Console& k) { k.clearScreen(); }},
+      {"setCursorShape", nothing, [](Console& k) { k.setCursorShape(CursorShape::underline); }},
+      {"moveCursor shown", cursorShown, [](Console& k) { k.moveCursor(3, 3); }},
+      {"echo shown", cursorShown, [](Console& k) { k.echo("ab"); }},
+      {"setFunctionKeyLine off", keyLineShown, [](Console& k) { k.setFunctionKeyLine(false); }},
+      {"release", nothing, [](Console& k) { k.release(); }},
+  };
+  for (const Row& row : rows) {
+    ConsoleOn c;
+    row.before(c.console);
     std::size_t before = c.terminal.writes.size();
-    op(c.console);
-    EXPECT_EQ(c.terminal.writes.size(), before + 1) << name;
+    row.op(c.console);
+    EXPECT_EQ(c.terminal.writes.size(), before + 1) << row.name;
+    EXPECT_EQ(c.streams.outputWrites, 0) << row.name;
   }
-  EXPECT_EQ(c.streams.outputWrites, 0);
 }
 
 TEST(Console, SetColorAloneWritesNothing) {

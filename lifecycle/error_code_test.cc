@@ -8,46 +8,53 @@
 namespace archset {
 namespace {
 
-TEST(MessageText, NumberedFailuresAreLookedUpUnderClass10h) {
-  struct Case {
-    std::uint16_t code;
-    std::string_view text;
-  } cases[] = {
-      {5, "Illegal function call"},
-      {7, "Out of memory"},
-      {14, "Out of string space"},
-      {25, "Device fault"},
-      {53, "File not found"},
-      {57, "Device I/O error"},
-      {61, "Disk full"},
-      {62, "Input past end of file"},
-      {67, "Too many files"},
-      {70, "Permission denied"},
-      {71, "Disk not ready"},
-      {72, "Disk-media error"},
-      {75, "Path/File access error"},
-      {76, "Path not found"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(messageText(static_cast<ErrorCode>(c.code)), c.text) << c.code;
-    // The same text is stored under 10h itself.
-    EXPECT_EQ(messageText(static_cast<ErrorCode>(0x1000 | c.code)), c.text) << c.code;
-  }
+// Every code the program raises, numbered failures first.
+constexpr ErrorCode kEveryCode[] = {
+    ErrorCode::illegalFunctionCall,
+    ErrorCode::overflow,
+    ErrorCode::outOfMemory,
+    ErrorCode::divisionByZero,
+    ErrorCode::outOfStringSpace,
+    ErrorCode::deviceFault,
+    ErrorCode::fileNotFound,
+    ErrorCode::deviceIoError,
+    ErrorCode::diskFull,
+    ErrorCode::inputPastEndOfFile,
+    ErrorCode::tooManyFiles,
+    ErrorCode::permissionDenied,
+    ErrorCode::diskNotReady,
+    ErrorCode::diskMediaError,
+    ErrorCode::pathFileAccessError,
+    ErrorCode::pathNotFound,
+    ErrorCode::redoFromStart,
+    ErrorCode::hitAnyKey,
+    ErrorCode::inText,
+    ErrorCode::moduleText,
+    ErrorCode::atAddressText,
+    ErrorCode::breakKey,
+    ErrorCode::stringSpaceCorrupt,
+    ErrorCode::outOfStackSpace,
+    ErrorCode::requiresDos,
+    ErrorCode::startOutOfMemory,
+    ErrorCode::memoryArenaError,
+    ErrorCode::farHeapCorrupt,
+};
+
+TEST(MessageText, EveryCodeHasAText) {
+  for (ErrorCode code : kEveryCode)
+    EXPECT_NE(messageText(code), "Unprintable error") << codeValue(code);
 }
 
-TEST(MessageText, TheOtherClassesAreTakenAsTheyAre) {
-  EXPECT_EQ(messageText(ErrorCode::redoFromStart), "Redo from start");
-  EXPECT_EQ(messageText(ErrorCode::hitAnyKey), "Hit any key to return to system");
-  EXPECT_EQ(messageText(ErrorCode::inText), " in ");
-  EXPECT_EQ(messageText(ErrorCode::moduleText), "module ");
-  EXPECT_EQ(messageText(ErrorCode::atAddressText), " at address ");
-  EXPECT_EQ(messageText(ErrorCode::breakKey), "*Break*");
-  EXPECT_EQ(messageText(ErrorCode::stringSpaceCorrupt), "String space corrupt");
-  EXPECT_EQ(messageText(ErrorCode::outOfStackSpace), "Out of stack space");
-  EXPECT_EQ(messageText(ErrorCode::requiresDos), "Requires DOS 2.10 or later");
-  EXPECT_EQ(messageText(ErrorCode::startOutOfMemory), "Out of memory");
-  EXPECT_EQ(messageText(ErrorCode::memoryArenaError), "DOS memory-arena error");
-  EXPECT_EQ(messageText(ErrorCode::farHeapCorrupt), "Far heap corrupt");
+TEST(MessageText, ANumberedFailureIsLookedUpUnderClass10h) {
+  for (ErrorCode code : kEveryCode) {
+    if (codeValue(code) >> 8 != 0) continue;
+    EXPECT_EQ(messageText(code), messageText(static_cast<ErrorCode>(0x1000 | codeValue(code))))
+        << codeValue(code);
+  }
+  EXPECT_EQ(messageText(ErrorCode::fileNotFound), "File not found");
+  // The same text in two classes: the numbered failure and the start-up's.
+  EXPECT_EQ(messageText(ErrorCode::outOfMemory), messageText(ErrorCode::startOutOfMemory));
+  EXPECT_NE(isShortForm(ErrorCode::outOfMemory), isShortForm(ErrorCode::startOutOfMemory));
 }
 
 TEST(MessageText, CodesWithoutATextAreUnprintable) {

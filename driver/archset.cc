@@ -1,6 +1,8 @@
 // archset: keeps a backup of a bulletin-board installation on another drive
 // and puts it back. README.md and archset(1) describe the options.
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,21 +10,57 @@
 #include "driver/fatal_report.h"
 #include "driver/option.h"
 #include "driver/program.h"
+#include "lifecycle/error_code.h"
+#include "lifecycle/memory_reserve.h"
 #include "platform/environment.h"
 #include "platform/posix_process.h"
 #include "platform/posix_signals.h"
 #include "platform/posix_std_streams.h"
 #include "platform/posix_terminal.h"
 
+namespace {
+
+// The start-up's report for want of memory, in its short form, written
+// without allocating.
+void writeStartOutOfMemory() {
+  archset::PosixStdStreams streams;
+  streams.writeOutput("\r\n");
+  streams.writeOutput(archset::messageText(archset::ErrorCode::startOutOfMemory));
+  streams.writeOutput("\r\n");
+}
+
+// An allocation failed with the reserve all given back: nothing more can be
+// done in order. The terminal is put back, records are on the disk already.
+[[noreturn]] void endWithoutMemory() {
+  archset::restoreTerminalFromSignal();
+  writeStartOutOfMemory();
+  std::_Exit(0);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace archset;
-  std::string tail = commandTail(std::vector<std::string_view>(argv + 1, argv + argc));
+  // Before anything else is allocated: what the end of a run short of
+  // memory needs.
+  if (!setAsideMemoryReserve(endWithoutMemory)) {
+    writeStartOutOfMemory();
+    return 0;
+  }
+  try {
+    std::string tail = commandTail(std::vector<std::string_view>(argv + 1, argv + argc));
 
-  PosixStdStreams streams;
-  std::unique_ptr<Terminal> terminal = openConsoleTerminal(streams);
-  PosixSignals signals(reportLead(ErrorCode::divisionByZero, moduleName()),
-                       reportLead(ErrorCode::overflow, moduleName()));
-  PosixProcessLauncher launcher(signalIgnoredAtStart);
-  Platform platform{streams, terminal.get(), signals, launcher, startEnvironment()};
-  return runProgram(platform, tail);
+    PosixStdStreams streams;
+    std::unique_ptr<Terminal> terminal = openConsoleTerminal(streams);
+    PosixSignals signals(reportLead(ErrorCode::divisionByZero, moduleName()),
+                         reportLead(ErrorCode::overflow, moduleName()));
+    PosixProcessLauncher launcher(signalIgnoredAtStart);
+    Platform platform{streams, terminal.get(), signals, launcher, startEnvironment()};
+    return runProgram(platform, tail);
+  } catch (const std::bad_alloc&) {
+    // Short of memory before the run could start: the terminal has been put
+    // back as the objects above went.
+    writeStartOutOfMemory();
+    return 0;
+  }
 }

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "driver/fatal_report.h"
+#include "lifecycle/memory_reserve.h"
 #include "lifecycle/open_files.h"
 #include "platform/signals.h"
 
@@ -42,6 +43,8 @@ void endSequence(ErrorCode code, EndServices& services) {
 }  // namespace
 
 int endRun(RunEnd end, EndServices& services) {
+  // Whatever the run left of the memory set aside at start is the end's.
+  releaseMemoryReserve();
   for (;;) {
     try {
       if (end.code == ErrorCode::breakKey) {

@@ -2,6 +2,8 @@
 
 #include "platform/location_digits.h"
 
+#include "lifecycle/memory_reserve.h"
+
 namespace archset {
 
 std::uint16_t fileId(std::string_view path) {
@@ -28,11 +30,15 @@ std::string ReportLocation::text() const {
   return std::string(digits, sizeof digits);
 }
 
+// The run ends from here on: the memory set aside for its end is given back
+// first, so that the exception finds room however little is left.
 void failRun(ErrorCode code, std::source_location where) {
+  releaseMemoryReserve();
   throw RunEnd{code, ReportLocation::of(where)};
 }
 
 void breakRun() {
+  releaseMemoryReserve();
   throw RunEnd{ErrorCode::breakKey, {}};
 }
 

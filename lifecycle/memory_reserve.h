@@ -1,0 +1,25 @@
+#pragma once
+
+namespace archset {
+
+// Memory set aside at start so that a run short of memory still ends in
+// order: every allocation that fails gives back one piece of the reserve
+// before std::bad_alloc is thrown, so that the exception itself, the
+// unwinding and the end of the run find room. No allocation can then end in
+// std::terminate for want of memory for its exception.
+//
+// One reserve per process.
+
+// Sets the reserve aside and installs the new-handler that gives it back.
+// lastResort is called, instead of a throw, by an allocation that fails once
+// the reserve is all given back; it must end the process without allocating.
+// False, with nothing installed, when not even the reserve could be had.
+bool setAsideMemoryReserve(void (*lastResort)());
+
+// Gives back all that is left of the reserve (the end of the run takes it).
+void releaseMemoryReserve();
+
+// Bytes of the reserve still held.
+unsigned long memoryReserveHeld();
+
+}  // namespace archset

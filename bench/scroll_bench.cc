@@ -43,7 +43,7 @@ int main() {
     std::size_t startWrites = terminal.writes_;
     auto begin = std::chrono::steady_clock::now();
     for (int i = 0; i < lines; ++i) {
-      console.setColor(i % 2 ? 11 : 3);
+      console.setColor(i % 2 ? archset::Color::lightCyan : archset::Color::cyan);
       console.printLine("  Backing up line " + std::to_string(i) + " of the message base");
     }
     auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin);

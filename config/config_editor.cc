@@ -56,14 +56,14 @@ void ConfigEditor::loop(int step) {
 int ConfigEditor::enterPath(int slot) {
   if (slot == 1) console_.clearScreen();
   const SlotPrompt& prompt = kSlotPrompts[slot - 1];
-  console_.setColor(3);
+  console_.setColor(Color::cyan);
   console_.printLine(prompt.question);
   console_.printLine(prompt.example);
-  console_.setColor(15);
+  console_.setColor(Color::brightWhite);
   std::string& value = paths_.slot(slot);
   value = readField(console_, keyboard_, "");
   if (mode_ == PathEntryMode::full) file_.appendValue(value);
-  if (slot == PathSet::slotCount) console_.setColor(8);
+  if (slot == PathSet::slotCount) console_.setColor(Color::darkGrey);
   if (mode_ == PathEntryMode::singleChange) {
     file_.rewrite(paths_);
     return kMenu;
@@ -73,21 +73,21 @@ int ConfigEditor::enterPath(int slot) {
 
 int ConfigEditor::reviewMenu() {
   console_.clearScreen();
-  console_.setColor(8);
+  console_.setColor(Color::darkGrey);
   console_.print("Is this corre");
-  console_.setColor(3);
+  console_.setColor(Color::cyan);
   console_.print("c");
-  console_.setColor(11);
+  console_.setColor(Color::lightCyan);
   console_.print("t");
-  console_.setColor(15);
+  console_.setColor(Color::brightWhite);
   console_.printLine("?");
   for (int slot = 1; slot <= PathSet::slotCount; ++slot) {
-    console_.setColor(3);
+    console_.setColor(Color::cyan);
     console_.printLine(kSlotLabels[slot - 1]);
-    console_.setColor(15);
+    console_.setColor(Color::brightWhite);
     console_.printLine(paths_.slot(slot));
   }
-  console_.setColor(11);
+  console_.setColor(Color::lightCyan);
   console_.printLine("");
   std::string answer = readField(console_, keyboard_, kMenuPrompt);
   mode_ = PathEntryMode::singleChange;

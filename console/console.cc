@@ -49,7 +49,7 @@ class Console::Impl {
   }
 
   // --- Printing ---
-  void setColor(int foreground) { screen_.setColor(foreground); }
+  void setColor(Color foreground) { screen_.setColor(colorNumber(foreground)); }
 
   void clearScreen() {
     screen_.clear();
@@ -210,7 +210,7 @@ Console::Console(Terminal* terminal, StdStreams& streams)
     : impl_(std::make_unique<Impl>(terminal, streams)) {}
 Console::~Console() = default;
 
-void Console::setColor(int foreground) {
+void Console::setColor(Color foreground) {
   impl_->setColor(foreground);
 }
 void Console::clearScreen() {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/color.h"
 #include "console/screen.h"
 #include "platform/std_streams.h"
 #include "platform/terminal.h"
@@ -39,9 +40,9 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   // --- Printing ---------------------------------------------------------
-  // The current foreground colour (0..15) for what is printed, cleared or
-  // scrolled in from now on. Acts on the screen only.
-  void setColor(int foreground);
+  // The current foreground colour for what is printed, cleared or scrolled
+  // in from now on. Acts on the screen only.
+  void setColor(Color foreground);
   // Blanks all lines in the current colours, cursor to line 1, column 1;
   // the function-key line is drawn again if it is switched on. Screen only.
   void clearScreen();

@@ -106,7 +106,7 @@ TEST(Console, OneTerminalWritePerOperation) {
 
 TEST(Console, SetColorAloneWritesNothing) {
   ConsoleOn c;
-  c.console.setColor(11);
+  c.console.setColor(Color::lightCyan);
   EXPECT_TRUE(c.terminal.writes.empty());
   c.console.print("a");
   EXPECT_EQ(c.terminal.output(), "\x1b[0;96;40ma");
@@ -150,7 +150,7 @@ TEST(Console, RedirectedOutputCountsFitFromPlainLineEnds) {
 
 TEST(Console, RedirectedOutputLeavesColourClearAndEchoOnTheScreen) {
   ConsoleOn c(false);
-  c.console.setColor(15);
+  c.console.setColor(Color::brightWhite);
   c.console.clearScreen();
   c.console.echo("typed");
   c.console.echoLineEnd();
@@ -237,7 +237,7 @@ TEST(Console, TakeBackWithoutReplyKeepsTheModelPosition) {
 TEST(Console, HandBackResetsTheTerminalWhereOutputEnded) {
   ConsoleOn c;
   c.console.clearScreen();
-  c.console.setColor(11);
+  c.console.setColor(Color::lightCyan);
   c.console.printLine("Extra Help:");
   c.console.print("  /B");
   c.console.setCursorShape(CursorShape::block);
@@ -252,7 +252,7 @@ TEST(Console, HandBackResetsTheTerminalWhereOutputEnded) {
 // the program's use of the terminal, and ends with the cursor where it was.
 TEST(Console, AfterAStopTheWaitForAKeyDrawsTheWholeScreenAgain) {
   ConsoleOn c;
-  c.console.setColor(14);
+  c.console.setColor(Color::yellow);
   c.console.printLine("first");
   c.console.print("Enter:");
   c.console.setCursorShape(CursorShape::underline);
@@ -275,7 +275,7 @@ TEST(Console, WithoutTerminalKeepsTheModelAndDrawsNothing) {
   FakeStdStreams streams;
   Console console(nullptr, streams);
   console.clearScreen();
-  console.setColor(3);
+  console.setColor(Color::cyan);
   console.printLine("Extra Help:");
   console.echo("x");
   console.setCursorShape(CursorShape::underline);

@@ -8,24 +8,26 @@ namespace archset {
 
 void printBanner(Console& console) {
   struct Piece {
-    int color;
+    Color color;
     std::string_view text;
   };
+  using enum Color;
   static constexpr Piece kPieces[] = {
-      {15, "A"}, {11, "r"}, {3, "c"}, {8, "hiv"}, {15, "S"}, {7, "e"},
+      {brightWhite, "A"}, {lightCyan, "r"},   {cyan, "c"},
+      {darkGrey, "hiv"},  {brightWhite, "S"}, {lightGrey, "e"},
   };
   for (const Piece& piece : kPieces) {
     console.setColor(piece.color);
     console.print(piece.text);
   }
-  console.setColor(8);
+  console.setColor(Color::darkGrey);
   console.printLine("t ver1.0 Alpha");
 }
 
 void printHelp(Console& console) {
-  console.setColor(3);
+  console.setColor(Color::cyan);
   console.printLine("Extra Help:");
-  console.setColor(11);
+  console.setColor(Color::lightCyan);
   console.printLine("  /B - Backup Renegade using config file (rgarch.cfg)");
   console.printLine("  /E - Edit Config file");
   console.printLine(

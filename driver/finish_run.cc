@@ -5,7 +5,7 @@
 namespace archset {
 
 void finishRun(Console& console) {
-  console.setColor(7);
+  console.setColor(Color::lightGrey);
 }
 
 }  // namespace archset

@@ -119,7 +119,7 @@ TEST(Runs, IssueEveryStepInOrderThenClearTheScreenAndFinish) {
     SCOPED_TRACE(runName(which));
     RunIn r;
     writeConfig(kValues);
-    r.console.setColor(15);
+    r.console.setColor(Color::brightWhite);
     r.console.printLine("banner");
     EXPECT_EQ(r.run(which), ErrorCode::none);
     EXPECT_EQ(r.launcher.lines(), expectedLines(which));

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   RunEnd end;
   try {
     console.clearScreen();
-    console.setColor(15);
+    console.setColor(Color::brightWhite);
     for (;;) {
       std::string value = readField(console, *keyboard, prompt);
       if (value == "quit") break;

@@ -29,13 +29,13 @@ int main(int argc, char** argv) {
   if (scenario == "scroll") {
     console.setFunctionKeyLine(true);
     for (int i = 1; i <= 30; ++i) {
-      console.setColor(i % 2 ? 3 : 11);
+      console.setColor(i % 2 ? Color::cyan : Color::lightCyan);
       console.printLine("line " + std::to_string(i));
     }
-    console.setColor(15);
+    console.setColor(Color::brightWhite);
     console.print("\x01\xB3\xDB");
   } else if (scenario == "takeback") {
-    console.setColor(11);
+    console.setColor(Color::lightCyan);
     console.printLine("before");
     console.lend();
     streams.writeOutput("command output\r\n");

@@ -35,7 +35,7 @@ Result paste() {
   for (std::size_t i = 0; i < kLength; ++i)
     typed += static_cast<char>('a' + i % 26);
   terminal.type(typed + "\r");
-  LineEditor editor(console, keyboard, true);
+  LineEditor editor(console, keyboard, Editing::drawn);
   editor.editLine();
   return {editor.redraws(), terminal.output().size()};
 }
@@ -50,7 +50,7 @@ Result singleKeys() {
   keys.push_back("\r");
   ScriptedKeyboard keyboard(keys);
   terminal.clearRecord();
-  LineEditor editor(console, keyboard, true);
+  LineEditor editor(console, keyboard, Editing::drawn);
   editor.editLine();
   return {editor.redraws(), terminal.output().size()};
 }
@@ -82,7 +82,7 @@ InsertResult insertMidLine() {
     if (read == xKey) before = terminal.output().size();
     if (read == xKey + 1) after = terminal.output().size();
   };
-  LineEditor editor(console, keyboard, true);
+  LineEditor editor(console, keyboard, Editing::drawn);
   editor.editLine();
   std::string written = terminal.output().substr(before, after - before);
   std::size_t glyphs = 0;

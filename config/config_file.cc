@@ -43,7 +43,8 @@ ConfigFile::~ConfigFile() {
   if (file_) openFiles_.remove(*this);
 }
 
-void ConfigFile::open(bool writing, std::source_location where) {
+void ConfigFile::open(Use use, std::source_location where) {
+  const bool writing = use == Use::writing;
   if (file_) closeAt(where);
   const FileOpenMode existing = writing ? FileOpenMode::writeExisting : FileOpenMode::read;
   FileOpen opened = fileSystem_.open(kConfigFileName, existing);
@@ -61,7 +62,7 @@ void ConfigFile::open(bool writing, std::source_location where) {
 }
 
 void ConfigFile::openForWriting(std::source_location where) {
-  open(true, where);
+  open(Use::writing, where);
 }
 
 void ConfigFile::appendValue(std::string_view value, std::source_location where) {
@@ -86,13 +87,13 @@ void ConfigFile::closeAt(std::source_location where) {
 
 void ConfigFile::rewrite(const PathSet& paths, std::source_location where) {
   closeAt(where);
-  open(true, where);
+  open(Use::writing, where);
   for (int slot = 1; slot <= PathSet::slotCount; ++slot)
     appendValue(paths.slot(slot), where);
 }
 
 PathSet ConfigFile::readPathSet(std::source_location where) {
-  open(false, where);
+  open(Use::reading, where);
   FileBytes bytes(*this, where);
   ConfigReader reader(bytes);
   PathSet paths;

@@ -69,8 +69,11 @@ class ConfigFile final : public OpenFile {
  private:
   class FileBytes;
 
+  // What the file is opened for.
+  enum class Use { reading, writing };
+
   void closeAt(std::source_location where);
-  void open(bool writing, std::source_location where);
+  void open(Use use, std::source_location where);
   [[noreturn]] void releaseAndFail(ErrorCode code, std::source_location where);
 
   OpenFiles& openFiles_;

@@ -56,12 +56,15 @@ class Console::Impl {
     flush();
   }
 
-  void print(std::string_view text, bool withLineEnd) {
+  // Whether a line end follows what is printed.
+  enum class Ending { none, lineEnd };
+
+  void print(std::string_view text, Ending ending) {
     if (!streams_.outputIsConsole()) {
-      printToStdout(text, withLineEnd);
+      printToStdout(text, ending);
       return;
     }
-    if (withLineEnd) {
+    if (ending == Ending::lineEnd) {
       screen_.printLine(text);
     } else {
       screen_.print(text);
@@ -71,7 +74,7 @@ class Console::Impl {
 
   void lineEnd() {
     if (!streams_.outputIsConsole()) {
-      printToStdout({}, true);
+      printToStdout({}, Ending::lineEnd);
       return;
     }
     screen_.lineEnd();
@@ -94,8 +97,8 @@ class Console::Impl {
     flush();
   }
 
-  void setFunctionKeyLine(bool shown) {
-    screen_.setFunctionKeyLine(shown);
+  void setFunctionKeyLine(KeyLine keyLine) {
+    screen_.setFunctionKeyLine(keyLine);
     flush();
   }
 
@@ -175,7 +178,7 @@ class Console::Impl {
  private:
   // Plain bytes with CR LF line ends; the fit rule counts the columns
   // written since the last line end, with no wrapping.
-  void printToStdout(std::string_view text, bool withLineEnd) {
+  void printToStdout(std::string_view text, Ending ending) {
     std::string out;
     const std::size_t width = static_cast<std::size_t>(screen_.width());
     const std::size_t left = stdoutColumn_ < width ? width - stdoutColumn_ : 0;
@@ -185,7 +188,7 @@ class Console::Impl {
     }
     out += text;
     stdoutColumn_ += text.size();
-    if (withLineEnd) {
+    if (ending == Ending::lineEnd) {
       out += kCrLf;
       stdoutColumn_ = 0;
     }
@@ -217,10 +220,10 @@ void Console::clearScreen() {
   impl_->clearScreen();
 }
 void Console::print(std::string_view text) {
-  impl_->print(text, false);
+  impl_->print(text, Impl::Ending::none);
 }
 void Console::printLine(std::string_view text) {
-  impl_->print(text, true);
+  impl_->print(text, Impl::Ending::lineEnd);
 }
 void Console::lineEnd() {
   impl_->lineEnd();
@@ -234,8 +237,8 @@ void Console::echoLineEnd() {
 void Console::moveCursor(int line, int column) {
   impl_->moveCursor(line, column);
 }
-void Console::setFunctionKeyLine(bool shown) {
-  impl_->setFunctionKeyLine(shown);
+void Console::setFunctionKeyLine(KeyLine keyLine) {
+  impl_->setFunctionKeyLine(keyLine);
 }
 bool Console::functionKeyLineShown() const {
   return impl_->screen().functionKeyLineShown();

@@ -65,7 +65,7 @@ class Console {
   // Moves the cursor on the screen (lines 1..H, columns 1..W+1).
   void moveCursor(int line, int column);
   // The function-key line on line H: shown or blank; the cursor stays.
-  void setFunctionKeyLine(bool shown);
+  void setFunctionKeyLine(KeyLine keyLine);
   bool functionKeyLineShown() const;
   // The cursor as the terminal shows it; hidden while the program prints.
   void setCursorShape(CursorShape shape);

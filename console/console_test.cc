@@ -69,7 +69,7 @@ TEST(Console, ModelTakesTheTerminalSizeUpToItsLargest) {
 TEST(Console, OneTerminalWritePerOperation) {
   using Step = std::function<void(Console&)>;
   const Step nothing = [](Console&) {};
-  const Step keyLineShown = [](Console& k) { k.setFunctionKeyLine(true); };
+  const Step keyLineShown = [](Console& k) { k.setFunctionKeyLine(KeyLine::shown); };
   const Step cursorShown = [](Console& k) { k.setCursorShape(CursorShape::underline); };
   struct Row {
     const char* name;
@@ -86,12 +86,13 @@ TEST(Console, OneTerminalWritePerOperation) {
        [](Console& k) { k.echo("typed text that wraps " + std::string(90, 'z')); }},
       {"echoLineEnd with scroll", [](Console& k) { k.moveCursor(24, 1); },
        [](Console& k) { k.echoLineEnd(); }},
-      {"setFunctionKeyLine on", nothing, [](Console& k) { k.setFunctionKeyLine(true); }},
+      {"setFunctionKeyLine on", nothing, [](Console& k) { k.setFunctionKeyLine(KeyLine::shown); }},
       {"clearScreen with keys", keyLineShown, [](Console& k) { k.clearScreen(); }},
       {"setCursorShape", nothing, [](Console& k) { k.setCursorShape(CursorShape::underline); }},
       {"moveCursor shown", cursorShown, [](Console& k) { k.moveCursor(3, 3); }},
       {"echo shown", cursorShown, [](Console& k) { k.echo("ab"); }},
-      {"setFunctionKeyLine off", keyLineShown, [](Console& k) { k.setFunctionKeyLine(false); }},
+      {"setFunctionKeyLine off", keyLineShown,
+       [](Console& k) { k.setFunctionKeyLine(KeyLine::hidden); }},
       {"release", nothing, [](Console& k) { k.release(); }},
   };
   for (const Row& row : rows) {
@@ -279,7 +280,7 @@ TEST(Console, WithoutTerminalKeepsTheModelAndDrawsNothing) {
   console.printLine("Extra Help:");
   console.echo("x");
   console.setCursorShape(CursorShape::underline);
-  console.setFunctionKeyLine(true);
+  console.setFunctionKeyLine(KeyLine::shown);
   console.lend();
   console.takeBack();
   console.release();

@@ -12,7 +12,7 @@ namespace archset {
 std::string readField(Console& console, Keyboard& keyboard, std::string_view prompt,
                       FieldParser parse) {
   const bool toScreen = console.outputIsConsole();
-  const bool shown = toScreen || console.inputIsConsole();
+  const Editing editing = toScreen || console.inputIsConsole() ? Editing::drawn : Editing::unseen;
   for (;;) {
     if (!prompt.empty()) {
       if (toScreen) {
@@ -22,11 +22,11 @@ std::string readField(Console& console, Keyboard& keyboard, std::string_view pro
       }
     }
 
-    LineEditor editor(console, keyboard, shown);
+    LineEditor editor(console, keyboard, editing);
     std::string line = editor.editLine();
     if (!toScreen) {
       console.writePlain(line);
-      if (shown) console.echoLineEnd();
+      if (editing == Editing::drawn) console.echoLineEnd();
     }
     console.lineEnd();
 

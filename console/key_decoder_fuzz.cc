@@ -49,14 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const Screen& screen = console.screen();
-  const bool shown = outputConsole || mode != 2;
+  const Editing editing = outputConsole || mode != 2 ? Editing::drawn : Editing::unseen;
   try {
     for (int entry = 0;; ++entry) {
       console.echo(std::string_view("> ? ..", entry % 7));  // prompts of 0..6 characters
       const int anchorLine = screen.cursorLine();
       const int anchorOffset = screen.cursorColumn() - 1;
       const Screen before = screen;
-      LineEditor editor(console, *keyboard, shown);
+      LineEditor editor(console, *keyboard, editing);
       std::string line = editor.editLine();
       check(line.size() <= LineEditor::kMaxLength);
       check(screen.cursorLine() >= 1 && screen.cursorLine() <= screen.height());
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // line was shown, else what was there before.
       const int width = screen.width();
       const int needed = (anchorOffset + static_cast<int>(LineEditor::kMaxLength) + 1) / width;
-      if (shown && anchorLine + needed <= screen.height() - 1) {
+      if (editing == Editing::drawn && anchorLine + needed <= screen.height() - 1) {
         for (std::size_t i = 0; i <= LineEditor::kMaxLength; ++i) {
           const int offset = anchorOffset + static_cast<int>(i);
           const int cellLine = anchorLine + offset / width, cellColumn = offset % width + 1;

@@ -19,10 +19,10 @@ bool isWordCharacter(unsigned char c) {
 
 }  // namespace
 
-LineEditor::LineEditor(Console& console, Keyboard& keyboard, bool shown)
+LineEditor::LineEditor(Console& console, Keyboard& keyboard, Editing editing)
     : console_(console),
       keyboard_(keyboard),
-      shown_(shown),
+      shown_(editing == Editing::drawn),
       interactive_(console.inputIsConsole()) {}
 
 std::string LineEditor::editLine() {
@@ -88,11 +88,11 @@ bool LineEditor::act(Key key) {
       break;
     case KeyKind::ctrlLeft:
       insert_ = false;
-      moveWord(false);
+      moveWordLeft();
       break;
     case KeyKind::ctrlRight:
       insert_ = false;
-      moveWord(true);
+      moveWordRight();
       break;
     case KeyKind::home:
       insert_ = false;
@@ -121,7 +121,10 @@ bool LineEditor::act(Key key) {
       insert_ = false;
       break;
     case KeyKind::toggleFunctionKeys:
-      if (shown_) console_.setFunctionKeyLine(!console_.functionKeyLineShown());
+      if (shown_) {
+        console_.setFunctionKeyLine(console_.functionKeyLineShown() ? KeyLine::hidden
+                                                                    : KeyLine::shown);
+      }
       break;
     case KeyKind::breakKey:
       insert_ = false;
@@ -162,21 +165,24 @@ void LineEditor::placePending() {
   showCursorAt(cursor_);
 }
 
-void LineEditor::moveWord(bool right) {
+void LineEditor::moveWordLeft() {
   auto word = [this](std::size_t i) {
     return isWordCharacter(static_cast<unsigned char>(line_[i]));
   };
-  if (right) {
-    while (cursor_ < line_.size() && word(cursor_))
-      ++cursor_;
-    while (cursor_ < line_.size() && !word(cursor_))
-      ++cursor_;
-  } else {
-    while (cursor_ > 0 && !word(cursor_ - 1))
-      --cursor_;
-    while (cursor_ > 0 && word(cursor_ - 1))
-      --cursor_;
-  }
+  while (cursor_ > 0 && !word(cursor_ - 1))
+    --cursor_;
+  while (cursor_ > 0 && word(cursor_ - 1))
+    --cursor_;
+}
+
+void LineEditor::moveWordRight() {
+  auto word = [this](std::size_t i) {
+    return isWordCharacter(static_cast<unsigned char>(line_[i]));
+  };
+  while (cursor_ < line_.size() && word(cursor_))
+    ++cursor_;
+  while (cursor_ < line_.size() && !word(cursor_))
+    ++cursor_;
 }
 
 void LineEditor::bell() {

@@ -27,14 +27,16 @@ class Keyboard;
 //
 // The text cursor is shown only while the editor waits for the user: an
 // underline in overwrite mode, a block in insert mode; hidden otherwise.
+// Whether an editor draws its editing on the screen: not when both standard
+// input and output are redirected.
+enum class Editing { drawn, unseen };
+
 class LineEditor {
  public:
   static constexpr std::size_t kMaxLength = 255;
   static constexpr std::size_t kMaxPending = 16;
 
-  // shown: whether the editing is drawn on the screen (not when both
-  // standard input and output are redirected).
-  LineEditor(Console& console, Keyboard& keyboard, bool shown);
+  LineEditor(Console& console, Keyboard& keyboard, Editing editing);
 
   // Edits a new, empty line until Enter and returns it. Ctrl-C ends the run
   // through breakRun, the end of the keys through failRun with
@@ -56,7 +58,8 @@ class LineEditor {
   // grow past kMaxLength.
   void place(std::string_view bytes);
   void placePending();
-  void moveWord(bool right);
+  void moveWordLeft();
+  void moveWordRight();
   void bell();
 
   void redraw();

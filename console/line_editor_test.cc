@@ -71,7 +71,7 @@ struct Editor {
       cursors.push_back({console.screen().cursorLine(), console.screen().cursorColumn()});
       shapes.push_back(cursorAfter(all));
     };
-    LineEditor editor(console, keyboard, true);
+    LineEditor editor(console, keyboard, Editing::drawn);
     std::string line = editor.editLine();
     perKey.push_back(terminal.output().substr(from));
     return line;
@@ -195,7 +195,7 @@ TEST(LineEditorCursor, NotShownForRedirectedInput) {
   Console console(&terminal, streams);
   streams.type("abc\r");
   StreamKeyboard keyboard(streams);
-  LineEditor editor(console, keyboard, true);
+  LineEditor editor(console, keyboard, Editing::drawn);
   EXPECT_EQ(editor.editLine(), "abc");
   EXPECT_EQ(terminal.output().find("\x1b[?25h"), std::string::npos);
 }
@@ -216,7 +216,7 @@ TEST(LineEditorPending, ABurstIsPlacedInBlocksOfSixteen) {
   Burst burst;
   const std::string typed = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";  // 40
   burst.terminal.type(typed + "\r");
-  LineEditor editor(burst.console, burst.keyboard, true);
+  LineEditor editor(burst.console, burst.keyboard, Editing::drawn);
   EXPECT_EQ(editor.editLine(), typed);
   EXPECT_EQ(editor.redraws(), 3);
   std::vector<std::size_t> drawn;
@@ -231,7 +231,7 @@ TEST(LineEditorPending, ABlockThatDoesNotFitIsRefusedWhole) {
   // 260 characters: sixteen blocks of 16 would make 256, so the sixteenth
   // is refused whole; the last 4 still fit.
   burst.terminal.type(std::string(260, 'x') + "\r");
-  LineEditor editor(burst.console, burst.keyboard, true);
+  LineEditor editor(burst.console, burst.keyboard, Editing::drawn);
   EXPECT_EQ(editor.editLine(), std::string(244, 'x'));
   EXPECT_EQ(burst.streams.output, "\a");
 }
@@ -239,7 +239,7 @@ TEST(LineEditorPending, ABlockThatDoesNotFitIsRefusedWhole) {
 TEST(LineEditorPending, AnEditingKeyPlacesTheBlockFirst) {
   Burst burst;
   burst.terminal.type("abc\x1b[Dx\x1b[2~yz\r");
-  LineEditor editor(burst.console, burst.keyboard, true);
+  LineEditor editor(burst.console, burst.keyboard, Editing::drawn);
   EXPECT_EQ(editor.editLine(), "abxyz");
   EXPECT_EQ(editor.redraws(), 3);  // "abc", "x", "yz"
 }

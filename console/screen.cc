@@ -102,7 +102,8 @@ void Screen::moveCursor(int line, int column) {
   column_ = std::clamp(column, 1, width_ + 1);
 }
 
-void Screen::setFunctionKeyLine(bool shown) {
+void Screen::setFunctionKeyLine(KeyLine keyLine) {
+  const bool shown = keyLine == KeyLine::shown;
   functionKeyLineShown_ = shown;
   if (shown) {
     drawFunctionKeyLine();

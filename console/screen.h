@@ -16,6 +16,9 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// Whether line H shows the function-key labels.
+enum class KeyLine { hidden, shown };
+
 // Told of every change of the screen's contents, in the order they happen,
 // so that a display can follow the model change by change. Cursor moves and
 // colour changes are not reported: they show in the state the model gives.
@@ -96,7 +99,7 @@ class Screen {
   // Line H shows the function-key labels (W/8 cells of eight columns: key
   // number, blank label, a blank) in the current colours, or, switched off,
   // blanks in the current colours. The cursor stays.
-  void setFunctionKeyLine(bool shown);
+  void setFunctionKeyLine(KeyLine keyLine);
 
   // Follows what a terminal does with plain bytes written at the cursor:
   // CR to column 1; LF one line down with the column kept (W+1 becomes W,

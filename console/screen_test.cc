@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                                10,
                                4,
                                [](Screen& s) {
-                                 s.setFunctionKeyLine(true);
+                                 s.setFunctionKeyLine(KeyLine::shown);
                                  s.printLine("one");
                                  s.printLine("two");
                                  s.printLine("three");
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                                16,
                                3,
                                [](Screen& s) {
-                                 s.setFunctionKeyLine(true);
+                                 s.setFunctionKeyLine(KeyLine::shown);
                                  s.print("abc");
                                  s.clear();
                                },
@@ -214,8 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                                3,
                                [](Screen& s) {
                                  s.print("abc");
-                                 s.setFunctionKeyLine(true);
-                                 s.setFunctionKeyLine(false);
+                                 s.setFunctionKeyLine(KeyLine::shown);
+                                 s.setFunctionKeyLine(KeyLine::hidden);
                                },
                                {"abc", "", ""},
                                1,
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Screen, FunctionKeyLineHasTenCellsOfEightOnEightyColumns) {
   Screen screen(80, 25);
-  screen.setFunctionKeyLine(true);
+  screen.setFunctionKeyLine(KeyLine::shown);
   EXPECT_EQ(screen.lineText(25),
             "1       2       3       4       5       6       7       8       9       10      ");
 }

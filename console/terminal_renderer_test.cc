@@ -88,7 +88,7 @@ TEST_F(Renderer, FunctionKeyLineGoesToLineHAndCursorReturns) {
   wide.print("ab");
   r.setCursorShape(CursorShape::underline);
   r.takeOutput();
-  wide.setFunctionKeyLine(true);
+  wide.setFunctionKeyLine(KeyLine::shown);
   EXPECT_EQ(r.takeOutput(), "\x1b[?25l\x1b[3;1H1       2       \x1b[1;3H\x1b[?25h");
 }
 

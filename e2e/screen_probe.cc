@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   Console console(terminal.get(), streams);
   console.clearScreen();
   if (scenario == "scroll") {
-    console.setFunctionKeyLine(true);
+    console.setFunctionKeyLine(KeyLine::shown);
     for (int i = 1; i <= 30; ++i) {
       console.setColor(i % 2 ? Color::cyan : Color::lightCyan);
       console.printLine("line " + std::to_string(i));
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     }
     console.printLine(keys);
   } else if (scenario == "bottom") {
-    console.setFunctionKeyLine(true);
+    console.setFunctionKeyLine(KeyLine::shown);
     console.moveCursor(24, 1);
     console.print("last");
     console.lend();

@@ -26,7 +26,8 @@ FileStatus notAFile(FileStep step) {
 
 class PosixFile final : public File {
  public:
-  PosixFile(int fd, bool writing) : fd_(fd), writing_(writing) {}
+  // closeStep: the step a failing close is reported in (reading or writing).
+  PosixFile(int fd, FileStep closeStep) : fd_(fd), closeStep_(closeStep) {}
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
   ~PosixFile() override {
@@ -59,14 +60,14 @@ class PosixFile final : public File {
     // The descriptor is gone after close(2) whatever it reports; EINTR
     // then says only that the call was interrupted.
     if (::close(fd) != 0 && errno != EINTR) {
-      return failed(errno, writing_ ? FileStep::writing : FileStep::reading);
+      return failed(errno, closeStep_);
     }
     return {};
   }
 
  private:
   int fd_;
-  bool writing_;
+  FileStep closeStep_;
 };
 
 }  // namespace
@@ -91,7 +92,7 @@ FileOpen PosixFileSystem::open(std::string_view name, FileOpenMode mode) {
     status.missing = error == ENOENT && mode != FileOpenMode::writeOrCreate;
     return {nullptr, status};
   }
-  auto file = std::make_unique<PosixFile>(fd, writing);
+  auto file = std::make_unique<PosixFile>(fd, writing ? FileStep::writing : FileStep::reading);
 
   // Only a regular file: a device or a FIFO could give bytes without end or
   // none ever.

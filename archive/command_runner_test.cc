@@ -90,7 +90,7 @@ TEST(CommandRunner, ALineThatCannotBeBuiltStartsNothingAndTouchesNothing) {
 }
 
 TEST(CommandRunner, WithoutATerminalRunsTheCommandAndWritesNothing) {
-  FakeStdStreams streams(false, false);
+  FakeStdStreams streams(Stream::redirected, Stream::redirected);
   RunnerLog log;
   FakeLauncher launcher(log);
   FakeSignals signals(log);

@@ -27,9 +27,12 @@ std::string fileBytes(const char* name = "rgarch.cfg") {
 // An editor session with standard input and output redirected: the keys
 // come from `typed`, the transcript goes to streams.output. The run's end
 // closes the files as the end sequence does.
+// The editor's two jobs: /E, the path entry pass first, and /D, the menu at once.
+enum class EditorJob { pathEntry, reviewMenu };
+
 struct Session {
   ScopedTempDir dir;
-  FakeStdStreams streams{false, false};
+  FakeStdStreams streams{Stream::redirected, Stream::redirected};
   Console console{nullptr, streams};
   StreamKeyboard keyboard{streams};
   OpenFiles openFiles;
@@ -37,10 +40,10 @@ struct Session {
   ConfigEditor editor{console, keyboard, file};
 
   // How the run ended: code none when the menu was quit.
-  RunEnd run(bool entryPass, std::string_view typed) {
+  RunEnd run(EditorJob job, std::string_view typed) {
     streams.type(typed);
     RunEnd end = runEndOf([&] {
-      if (entryPass)
+      if (job == EditorJob::pathEntry)
         editor.runPathEntry();
       else
         editor.runReviewMenu();
@@ -65,7 +68,7 @@ const std::string kFullPass =
 
 TEST(ConfigEditor, TheFullPassStoresSevenRecordsAndShowsThemInTheMenu) {
   Session session;
-  RunEnd end = session.run(true, kFullPass + "q\r");
+  RunEnd end = session.run(EditorJob::pathEntry, kFullPass + "q\r");
   EXPECT_EQ(end.code, ErrorCode::none);
   EXPECT_EQ(fileBytes(), configRecords({"C:\\RG", "C:\\RG\\DATA", "C:\\RG\\MISC", "C:\\RG\\MENUS",
                                         "C:\\RG\\PROTOCOL", "C:\\RG\\MSGS", "A"}));
@@ -94,7 +97,7 @@ TEST(ConfigEditor, TheFullPassStoresSevenRecordsAndShowsThemInTheMenu) {
 
 TEST(ConfigEditor, ASingleChangeRewritesAllSevenAndComesBackToTheMenu) {
   Session session;
-  RunEnd end = session.run(true, kFullPass + "3\rD:\\OTHER\rQ\r");
+  RunEnd end = session.run(EditorJob::pathEntry, kFullPass + "3\rD:\\OTHER\rQ\r");
   EXPECT_EQ(end.code, ErrorCode::none);
   EXPECT_EQ(fileBytes(), configRecords({"C:\\RG", "C:\\RG\\DATA", "D:\\OTHER", "C:\\RG\\MENUS",
                                         "C:\\RG\\PROTOCOL", "C:\\RG\\MSGS", "A"}));
@@ -105,7 +108,7 @@ TEST(ConfigEditor, ASingleChangeRewritesAllSevenAndComesBackToTheMenu) {
 TEST(ConfigEditor, AnswersOutsideTheTableShowTheMenuAgain) {
   Session session;
   // " 2 " selects slot 2 (the entry drops the blanks); 7 is accepted too.
-  RunEnd end = session.run(false, "QUIT\rY\r0\r8\r12\r2x\r\r 2 \rdata\r7\rB\rq\r");
+  RunEnd end = session.run(EditorJob::reviewMenu, "QUIT\rY\r0\r8\r12\r2x\r\r 2 \rdata\r7\rB\rq\r");
   EXPECT_EQ(end.code, ErrorCode::none);
   EXPECT_EQ(session.menusShown(), 10);
   EXPECT_EQ(fileBytes(), configRecords({"", "data", "", "", "", "", "B"}));
@@ -115,7 +118,7 @@ TEST(ConfigEditor, ReviewMenuAloneLeavesAnExistingFileAsItWasOnQuit) {
   Session session;
   const std::string before = configRecords({"1", "2", "3", "4", "5", "6", "7"}) + "extra";
   std::ofstream("rgarch.cfg", std::ios::binary) << before;
-  EXPECT_EQ(session.run(false, "Q\r").code, ErrorCode::none);
+  EXPECT_EQ(session.run(EditorJob::reviewMenu, "Q\r").code, ErrorCode::none);
   EXPECT_EQ(fileBytes(), before);
 }
 
@@ -123,20 +126,20 @@ TEST(ConfigEditor, ReviewMenuAloneThenOneChangeStoresOnlyThatValue) {
   Session session;
   std::ofstream("rgarch.cfg", std::ios::binary)
       << configRecords({"1", "2", "3", "4", "5", "6", "7"});
-  EXPECT_EQ(session.run(false, "2\rC:\\RG\\DATA\rq\r").code, ErrorCode::none);
+  EXPECT_EQ(session.run(EditorJob::reviewMenu, "2\rC:\\RG\\DATA\rq\r").code, ErrorCode::none);
   EXPECT_EQ(fileBytes(), configRecords({"", "C:\\RG\\DATA", "", "", "", "", ""}));
 }
 
 TEST(ConfigEditor, ABreakInSlotThreeLeavesTheFirstTwoStored) {
   Session session;
-  RunEnd end = session.run(true, "C:\\RG\rC:\\RG\\DATA\rC:\\RG\\MI\x03");
+  RunEnd end = session.run(EditorJob::pathEntry, "C:\\RG\rC:\\RG\\DATA\rC:\\RG\\MI\x03");
   EXPECT_EQ(end.code, ErrorCode::breakKey);
   EXPECT_EQ(fileBytes(), configRecords({"C:\\RG", "C:\\RG\\DATA"}));
 }
 
 TEST(ConfigEditor, TheEndOfTheInputEndsTheRunWithTheValuesSoFar) {
   Session session;
-  RunEnd end = session.run(true, "C:\\RG\r");
+  RunEnd end = session.run(EditorJob::pathEntry, "C:\\RG\r");
   EXPECT_EQ(end.code, ErrorCode::inputPastEndOfFile);
   EXPECT_EQ(fileBytes(), configRecords({"C:\\RG"}));
 }

@@ -23,8 +23,8 @@ std::string drainKeys(TerminalInput& input) {
 
 // A Console on a fake terminal of 80x25; what its start wrote is forgotten.
 struct ConsoleOn {
-  explicit ConsoleOn(bool outputIsConsole = true, TerminalSize size = {})
-      : terminal(size), streams(true, outputIsConsole), console(&terminal, streams) {
+  explicit ConsoleOn(Stream output = Stream::console, TerminalSize size = {})
+      : terminal(size), streams(Stream::console, output), console(&terminal, streams) {
     terminal.clearRecord();
   }
   FakeTerminal terminal;
@@ -57,7 +57,7 @@ TEST(Console, ModelTakesTheTerminalSizeUpToItsLargest) {
       {{100, 1001}, {100, Screen::kMaxHeight}},
   };
   for (const Case& c : cases) {
-    ConsoleOn on(true, c.reported);
+    ConsoleOn on(Stream::console, c.reported);
     EXPECT_EQ(on.console.screen().width(), c.model.width) << c.reported.width;
     EXPECT_EQ(on.console.screen().height(), c.model.height) << c.reported.height;
   }
@@ -124,7 +124,7 @@ TEST(Console, PrintsToTheScreenWhenOutputIsTheConsole) {
 }
 
 TEST(Console, RedirectedOutputGetsPlainBytesWithFitRuleAndCrLf) {
-  ConsoleOn c(false);
+  ConsoleOn c(Stream::redirected);
   c.console.print(std::string(20, 'a'));
   c.console.printLine(std::string(70, 'b'));
   c.console.print(std::string(100, 'c'));  // from a line end: no wrapping
@@ -138,7 +138,7 @@ TEST(Console, RedirectedOutputGetsPlainBytesWithFitRuleAndCrLf) {
 }
 
 TEST(Console, RedirectedOutputCountsFitFromPlainLineEnds) {
-  ConsoleOn c(false);
+  ConsoleOn c(Stream::redirected);
   c.console.print(std::string(50, 'a'));
   c.console.writePlain("\r\n");
   c.console.print(std::string(70, 'b'));  // fits: the plain line end counts
@@ -150,7 +150,7 @@ TEST(Console, RedirectedOutputCountsFitFromPlainLineEnds) {
 }
 
 TEST(Console, RedirectedOutputLeavesColourClearAndEchoOnTheScreen) {
-  ConsoleOn c(false);
+  ConsoleOn c(Stream::redirected);
   c.console.setColor(Color::brightWhite);
   c.console.clearScreen();
   c.console.echo("typed");

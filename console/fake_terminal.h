@@ -78,10 +78,13 @@ class FakeTerminal final : public Terminal {
 
 // Standard input and output: the console or redirected, as the flags say;
 // what is written is kept, what is read comes from `input`.
+// Where a standard stream goes: the console, or elsewhere.
+enum class Stream { console, redirected };
+
 class FakeStdStreams final : public StdStreams {
  public:
-  FakeStdStreams(bool inputConsole = true, bool outputConsole = true)
-      : inputConsole(inputConsole), outputConsole(outputConsole) {}
+  FakeStdStreams(Stream input = Stream::console, Stream output = Stream::console)
+      : inputConsole(input == Stream::console), outputConsole(output == Stream::console) {}
 
   bool inputIsConsole() const override { return inputConsole; }
   bool outputIsConsole() const override { return outputConsole; }

@@ -21,8 +21,9 @@ namespace {
 const std::string kMenuPrompt = "Start changing at which path (1-6) (Q=Quit)? ";
 
 struct Entry {
-  explicit Entry(bool inputConsole = true, bool outputConsole = true, TerminalSize size = {})
-      : terminal(size), streams(inputConsole, outputConsole), console(&terminal, streams) {}
+  explicit Entry(Stream input = Stream::console, Stream output = Stream::console,
+                 TerminalSize size = {})
+      : terminal(size), streams(input, output), console(&terminal, streams) {}
 
   std::string line(int number) const {
     std::string text = console.screen().lineText(number);
@@ -208,7 +209,7 @@ TEST(ReadField, FunctionKeyLineIsSwitchedByCtrlTAndKeptBetweenCalls) {
 // --- Redirected standard input and output ---------------------------------
 
 TEST(ReadFieldRedirected, InputBytesAreKeys) {
-  Entry entry(/*inputConsole=*/false, /*outputConsole=*/true);
+  Entry entry(Stream::redirected, Stream::console);
   StreamKeyboard keyboard(entry.streams);
   entry.streams.type(std::string("ab\bc\r\nx\0y\r\tz\r\"q\x1bw\r", 18));
   EXPECT_EQ(readField(entry.console, keyboard, ""), "ac");
@@ -222,7 +223,7 @@ TEST(ReadFieldRedirected, InputBytesAreKeys) {
 }
 
 TEST(ReadFieldRedirected, EndOfInputIsInputPastEndOfFile) {
-  Entry entry(false, true);
+  Entry entry(Stream::redirected, Stream::console);
   StreamKeyboard keyboard(entry.streams);
   entry.streams.type("one\rtwo");
   EXPECT_EQ(readField(entry.console, keyboard, ""), "one");
@@ -233,9 +234,10 @@ TEST(ReadFieldRedirected, EndOfInputIsInputPastEndOfFile) {
 }
 
 TEST(ReadFieldRedirected, OutputGetsPromptBellMessagesAndTheFinishedLine) {
-  for (bool inputConsole : {true, false}) {
+  for (Stream input : {Stream::console, Stream::redirected}) {
+    const bool inputConsole = input == Stream::console;
     SCOPED_TRACE(inputConsole ? "keys from the terminal" : "keys from standard input");
-    Entry entry(inputConsole, /*outputConsole=*/false);
+    Entry entry(input, Stream::redirected);
     std::unique_ptr<Keyboard> keyboard;
     if (inputConsole) {
       keyboard = std::make_unique<ScriptedKeyboard>(std::vector<std::string>{"1,2\r", "ab", kUp,

@@ -30,12 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   // Byte 0: which keyboard and which streams are redirected; 1, 2: size.
   const int mode = data[0] % 3;  // terminal burst, keys one by one, standard input
-  const bool outputConsole = (data[0] & 0x80) == 0;
+  const Stream output = (data[0] & 0x80) == 0 ? Stream::console : Stream::redirected;
   const TerminalSize screenSize{1 + data[1] % 100, 2 + data[2] % 30};
   const std::string typed(reinterpret_cast<const char*>(data) + 3, size - 3);
 
   FakeTerminal terminal(screenSize);
-  FakeStdStreams streams(mode != 2, outputConsole);
+  FakeStdStreams streams(mode != 2 ? Stream::console : Stream::redirected, output);
   Console console(&terminal, streams);
   std::unique_ptr<Keyboard> keyboard;
   if (mode == 0) {
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const Screen& screen = console.screen();
-  const Editing editing = outputConsole || mode != 2 ? Editing::drawn : Editing::unseen;
+  const Editing editing = output == Stream::console || mode != 2 ? Editing::drawn : Editing::unseen;
   try {
     for (int entry = 0;; ++entry) {
       console.echo(std::string_view("> ? ..", entry % 7));  // prompts of 0..6 characters

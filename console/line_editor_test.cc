@@ -191,7 +191,7 @@ TEST(LineEditorCursor, ShownOnlyWhileWaitingInTheShapeOfTheMode) {
 
 TEST(LineEditorCursor, NotShownForRedirectedInput) {
   FakeTerminal terminal;
-  FakeStdStreams streams(/*inputConsole=*/false, /*outputConsole=*/true);
+  FakeStdStreams streams(Stream::redirected, Stream::console);
   Console console(&terminal, streams);
   streams.type("abc\r");
   StreamKeyboard keyboard(streams);

@@ -61,7 +61,7 @@ struct RunIn {
   }
 
   ScopedTempDir directory;
-  FakeStdStreams streams{false, false};
+  FakeStdStreams streams{Stream::redirected, Stream::redirected};
   RunnerLog log;
   FakeLauncher launcher;
   FakeSignals signals;

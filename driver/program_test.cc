@@ -45,7 +45,7 @@ const std::string kBannerAndHelp =
     "  /D - Go directly to the config file editor.  Don't ask for paths before.\r\n";
 
 TEST(RunProgram, HelpOnARedirectedOutputIsPlainBytes) {
-  FakeStdStreams streams(false, false);
+  FakeStdStreams streams(Stream::redirected, Stream::redirected);
   FakeSignals signals;
   NoLauncher launcher;
   Platform platform{streams, nullptr, signals, launcher, {}};
@@ -73,24 +73,27 @@ TEST(RunProgram, TheTerminalIsInTheProgramsModeOnlyBetweenStartAndEnd) {
   EXPECT_NE(output.find("\x1b[?25h", help), std::string::npos);  // cursor shown again
 }
 
+// What becomes of a FakeFile's close.
+enum class Close { succeeds, failsAsDiskFull };
+
 // A file whose close may fail, as a full disk makes it fail.
 class FakeFile final : public OpenFile {
  public:
-  FakeFile(OpenFiles& files, std::vector<std::string>& log, std::string name, bool fails)
-      : files_(files), log_(log), name_(std::move(name)), fails_(fails) {
+  FakeFile(OpenFiles& files, std::vector<std::string>& log, std::string name, Close close)
+      : files_(files), log_(log), name_(std::move(name)), close_(close) {
     files_.add(*this);
   }
   void close() override {
     files_.remove(*this);
     log_.push_back("close " + name_);
-    if (fails_) failRun(ErrorCode::diskFull);
+    if (close_ == Close::failsAsDiskFull) failRun(ErrorCode::diskFull);
   }
 
  private:
   OpenFiles& files_;
   std::vector<std::string>& log_;
   std::string name_;
-  bool fails_;
+  Close close_;
 };
 
 struct EndFixture {
@@ -100,7 +103,7 @@ struct EndFixture {
   OpenFiles files;
   std::vector<std::string> log;
 
-  explicit EndFixture(bool console) : streams(console, console) {}
+  explicit EndFixture(Stream both) : streams(both, both) {}
   int end(RunEnd how) {
     Console console(streams.outputConsole ? &terminal : nullptr, streams);
     std::unique_ptr<Keyboard> keyboard = openKeyboard(console, streams);
@@ -110,9 +113,9 @@ struct EndFixture {
 };
 
 TEST(EndRun, AFailingCloseTurnsTheNormalEndIntoTheErrorEnd) {
-  EndFixture fixture(false);
-  FakeFile first(fixture.files, fixture.log, "first", true);
-  FakeFile second(fixture.files, fixture.log, "second", false);
+  EndFixture fixture(Stream::redirected);
+  FakeFile first(fixture.files, fixture.log, "first", Close::failsAsDiskFull);
+  FakeFile second(fixture.files, fixture.log, "second", Close::succeeds);
   EXPECT_EQ(fixture.end(RunEnd{}), 0);
   EXPECT_EQ(fixture.log, (std::vector<std::string>{"close first", "close second"}));
   EXPECT_TRUE(fixture.files.empty());
@@ -123,7 +126,7 @@ TEST(EndRun, AFailingCloseTurnsTheNormalEndIntoTheErrorEnd) {
 }
 
 TEST(EndRun, TheReportThenTheKeyWaitOnTheConsole) {
-  EndFixture fixture(true);
+  EndFixture fixture(Stream::console);
   fixture.terminal.type("q");  // typed before the prompt: discarded, never the answer
   RunEnd failure{ErrorCode::fileNotFound, {0x1234, 0x0042}};
   EXPECT_EQ(fixture.end(failure), 0);
@@ -137,13 +140,13 @@ TEST(EndRun, TheReportThenTheKeyWaitOnTheConsole) {
 }
 
 TEST(EndRun, TheBreakIsWrittenAtTheCursorWithoutLineEnd) {
-  EndFixture fixture(false);
+  EndFixture fixture(Stream::redirected);
   EXPECT_EQ(fixture.end(RunEnd{ErrorCode::breakKey, {}}), 0);
   EXPECT_EQ(fixture.streams.output, "*Break*");
 }
 
 TEST(EndRun, TheShortFormHasNoLocationAndNoKeyWait) {
-  EndFixture fixture(true);
+  EndFixture fixture(Stream::console);
   EXPECT_EQ(fixture.end(RunEnd{ErrorCode::startOutOfMemory, {1, 2}}), 0);
   EXPECT_EQ(fixture.streams.output, "\r\nOut of memory\r\n");
 }

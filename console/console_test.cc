@@ -179,7 +179,7 @@ TEST(Console, BellAndPlainBytesGoToStandardOutput) {
   EXPECT_EQ(c.terminal.writes.back(), "\x1b[4;15Hx");
 }
 
-TEST(Console, HandOverGivesStartModeAndUnderlineAtOutputPosition) {
+TEST(Console, LendGivesStartModeAndUnderlineAtOutputPosition) {
   ConsoleOn c;
   c.console.clearScreen();
   c.console.printLine("Deleting");
@@ -235,7 +235,7 @@ TEST(Console, TakeBackWithoutReplyKeepsTheModelPosition) {
   EXPECT_EQ(drainKeys(*c.console.terminalInput()), "\x1b[5");
 }
 
-TEST(Console, HandBackResetsTheTerminalWhereOutputEnded) {
+TEST(Console, ReleaseResetsTheTerminalWhereOutputEnded) {
   ConsoleOn c;
   c.console.clearScreen();
   c.console.setColor(Color::lightCyan);

@@ -173,7 +173,7 @@ void KeyDecoder::feed(unsigned char byte) {
       if (introducer_ == '[' && length_ == 0 && !overlong_ && byte == '[') {
         state_ = State::linuxFunction;
       } else if ((byte >= 0x40 && byte <= 0x7E) || byte == '$') {
-        finishSequence(byte);  // '$' ends rxvt's Shift forms
+        decodeSequence(byte);  // '$' ends rxvt's Shift forms
       } else if (byte >= 0x20 && byte <= 0x3F) {
         if (length_ < kMaxSequence) {
           bytes_[length_++] = byte;
@@ -233,7 +233,7 @@ void KeyDecoder::startSequence(char introducer) {
   overlong_ = false;
 }
 
-void KeyDecoder::finishSequence(unsigned char final) {
+void KeyDecoder::decodeSequence(unsigned char final) {
   Key key = overlong_ || alt_ ? Key::of(KeyKind::unbound) : sequenceKey(final);
   clearSequence();
   emit(key);

@@ -63,7 +63,7 @@ class KeyDecoder {
 
   void feedGround(unsigned char byte);
   void startSequence(char introducer);
-  void finishSequence(unsigned char final);
+  void decodeSequence(unsigned char final);
   void abandonSequence(unsigned char byte);
   Key sequenceKey(unsigned char final) const;
   void emit(Key key) { keys_.push_back(key); }

@@ -32,7 +32,7 @@ void writeStartOutOfMemory() {
 // An allocation failed with the reserve all given back: nothing more can be
 // done in order. The terminal is put back, records are on the disk already.
 [[noreturn]] void endWithoutMemory() {
-  archset::restoreTerminalFromSignal();
+  archset::releaseTerminalFromSignal();
   writeStartOutOfMemory();
   std::_Exit(0);
 }

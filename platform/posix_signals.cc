@@ -18,9 +18,9 @@ namespace {
 // back and then ends the process as the signal does (the real-time signals,
 // whose numbers are known only at run time, too). SIGINT and SIGQUIT cannot
 // come from the keys while the terminal is in the program's mode.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV,   SIGBUS, SIGABRT,
-                                  SIGILL,  SIGTRAP, SIGUSR1, SIGUSR2, SIGALRM,   SIGXCPU, SIGPROF,
-                                  SIGVTALRM, SIGSYS, SIGIO,  SIGPWR,  SIGSTKFLT};
+constexpr int kEndingSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV,  SIGBUS,  SIGABRT,
+                                  SIGILL,    SIGTRAP, SIGUSR1, SIGUSR2, SIGALRM,  SIGXCPU, SIGPROF,
+                                  SIGVTALRM, SIGSYS,  SIGIO,   SIGPWR,  SIGSTKFLT};
 // Ignored, so that the write fails instead: a closed output (EPIPE) and a
 // file grown past the size limit (EFBIG).
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
@@ -66,7 +66,7 @@ extern "C" char __executable_start;  // the start of the program's image (GNU ld
 
 void onArithmeticFault(int, siginfo_t* info, void*) {
   int savedErrno = errno;
-  restoreTerminalFromSignal();
+  releaseTerminalFromSignal();
   const FaultReport& report = info && (info->si_code == FPE_INTOVF || info->si_code == FPE_FLTOVF)
                                   ? overflowReport
                                   : divisionReport;
@@ -101,7 +101,7 @@ void onEndingSignal(int sig) {
   // What the program started ends with it: the command first, so that the
   // terminal is put back after its last output.
   endCommandsFromSignal(sig);
-  restoreTerminalFromSignal();
+  releaseTerminalFromSignal();
   defaultAndUnblock(sig, nullptr, nullptr);
   errno = savedErrno;
   raise(sig);

@@ -86,7 +86,7 @@ bool setProgramMode() {
   return saved.programMode != 0;
 }
 
-void restoreAtExit() {
+void releaseAtExit() {
   resetAndPutStartBack();
 }
 
@@ -132,7 +132,7 @@ PosixTerminal::PosixTerminal(int outputFd, int inputFd, int ownedFd)
 
   static bool exitHookSet = false;
   if (!exitHookSet) {
-    std::atexit(restoreAtExit);
+    std::atexit(releaseAtExit);
     exitHookSet = true;
   }
 }
@@ -224,7 +224,7 @@ std::unique_ptr<Terminal> openConsoleTerminal(const StdStreams& streams) {
   return std::make_unique<PosixTerminal>(tty, input, tty);
 }
 
-void restoreTerminalFromSignal() {
+void releaseTerminalFromSignal() {
   resetAndPutStartBack();
 }
 

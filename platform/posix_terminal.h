@@ -20,7 +20,7 @@ TerminalSize terminalSizeFrom(std::optional<TerminalSize> reported);
 // of that terminal. A normal exit() with the program mode in force puts the
 // start back.
 //
-// One object at a time per process: restoreTerminalFromSignal() works on the
+// One object at a time per process: releaseTerminalFromSignal() works on the
 // one last made.
 class PosixTerminal final : public Terminal {
  public:
@@ -60,10 +60,10 @@ std::unique_ptr<Terminal> openConsoleTerminal(const StdStreams& streams);
 // or the terminal is lent to a command, writes the reset (colours, scroll
 // region, cursor shown in the terminal's own shape) and puts the settings of
 // the start back.
-void restoreTerminalFromSignal();
+void releaseTerminalFromSignal();
 
 // For the handlers of the stop signals (async-signal-safe): when the program
-// mode is in force, the same as restoreTerminalFromSignal, noting that it is
+// mode is in force, the same as releaseTerminalFromSignal, noting that it is
 // to be taken again when the program goes on.
 void suspendTerminalFromSignal();
 

@@ -98,9 +98,9 @@ TEST_F(OnPseudoTerminal, ProgramModeAndBackKeepingTypedAhead) {
   EXPECT_EQ(terminal.readByte(1000), 'a');
   EXPECT_EQ(terminal.readByte(1000), 'b');
   // Lent for a command and released at the end: the mode of the start both times.
-  for (void (PosixTerminal::*handOver)() : {&PosixTerminal::lend, &PosixTerminal::release}) {
+  for (void (PosixTerminal::*lendOrRelease)() : {&PosixTerminal::lend, &PosixTerminal::release}) {
     terminal.take();
-    (terminal.*handOver)();
+    (terminal.*lendOrRelease)();
     termios back = current();
     EXPECT_EQ(back.c_lflag, start_.c_lflag);
     EXPECT_EQ(back.c_iflag, start_.c_iflag);
@@ -133,12 +133,12 @@ TEST_F(OnPseudoTerminal, WritesBytesUnchanged) {
   EXPECT_EQ(written(), "a\nb\x1b[1;1H\xE2\x98\xBA");  // no CR added to the LF
 }
 
-TEST_F(OnPseudoTerminal, SignalRestoreResetsOnlyInProgramMode) {
+TEST_F(OnPseudoTerminal, SignalReleaseResetsOnlyInProgramMode) {
   PosixTerminal terminal(slave_, slave_, -1);
-  restoreTerminalFromSignal();
+  releaseTerminalFromSignal();
   EXPECT_EQ(written(), "");
   terminal.take();
-  restoreTerminalFromSignal();
+  releaseTerminalFromSignal();
   EXPECT_EQ(written(), "\x1b[0m\x1b[r\x1b[?25h\x1b[0 q");
   EXPECT_EQ(current().c_lflag, start_.c_lflag);
 }

@@ -11,7 +11,7 @@ class Signals {
 
   // Notes the dispositions and the signal mask in force at start, then
   // installs the program's handlers: SIGFPE (divide fault, overflow) ends
-  // the run with its report; SIGTERM, SIGHUP and the crash signals restore
+  // the run with its report; SIGTERM, SIGHUP and the crash signals release
   // the terminal and end the process (128 + signal).
   virtual void take() = 0;
 

@@ -149,15 +149,18 @@ TEST(PosixSignals, ReleasePutsTheStartDispositionsBack) {
   ChildEnd end = inChild([] {
     ::signal(SIGTERM, SIG_IGN);
     ::signal(SIGFPE, SIG_IGN);
+    // Whatever the start had (a sanitizer's handlers too).
+    struct sigaction start[NSIG] = {};
+    for (int sig = 1; sig < NSIG; ++sig)
+      ::sigaction(sig, nullptr, &start[sig]);
     PosixSignals signals(kDivisionLead, kOverflowLead);
     signals.take();
     signals.release();
-    bool back = true;
+    bool back = start[SIGTERM].sa_handler == SIG_IGN;
     for (int sig = 1; sig < NSIG; ++sig) {
       struct sigaction now {};
       if (::sigaction(sig, nullptr, &now) != 0) continue;
-      bool ignored = sig == SIGTERM || sig == SIGFPE;
-      if (now.sa_handler != (ignored ? SIG_IGN : SIG_DFL)) back = false;
+      if (now.sa_handler != start[sig].sa_handler) back = false;
     }
     if (back) ::write(STDOUT_FILENO, "ok", 2);
     ::_exit(0);

@@ -34,8 +34,10 @@ void CommandRunner::runLine(const std::string& line) {
       return;
     case LaunchOutcome::outOfMemory:
       failRun(ErrorCode::outOfMemory);
+      return;
     case LaunchOutcome::cannotStart:
       failRun(ErrorCode::illegalFunctionCall);
+      return;
   }
 }
 

@@ -103,8 +103,10 @@ PathSet ConfigFile::readPathSet(std::source_location where) {
         break;
       case ConfigReader::Outcome::pastEnd:
         releaseAndFail(ErrorCode::inputPastEndOfFile, where);
+        break;
       case ConfigReader::Outcome::tooLong:
         releaseAndFail(ErrorCode::illegalFunctionCall, where);
+        break;
     }
   }
   closeAt(where);

@@ -131,6 +131,7 @@ bool LineEditor::act(Key key) {
       hideCursor();
       showCursorAt(line_.size());
       breakRun();
+      break;
     case KeyKind::functionKey:
       break;
     case KeyKind::character:  // placed through the pending block

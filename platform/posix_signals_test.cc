@@ -10,11 +10,18 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/child_process_for_test.h"
 
 namespace archset {
 namespace {
+
+// For a child's body: writes text to fd; a short write ends the child with
+// exit code 98, which no test expects.
+void put(int fd, std::string_view text) {
+  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ::_exit(98);
+}
 
 constexpr std::string_view kDivisionLead = "\r\nDivision by zero in module TESTMOD  at address ";
 constexpr std::string_view kOverflowLead = "\r\nOverflow in module TESTMOD  at address ";
@@ -45,7 +52,7 @@ TEST(PosixSignals, EndingSignalsAreHandledAndEndTheProcessAsTheSignalDoes) {
       signals.take();
       struct sigaction now {};
       ::sigaction(sig, nullptr, &now);
-      if (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN) ::write(STDOUT_FILENO, "mine", 4);
+      if (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN) put(STDOUT_FILENO, "mine");
       ::raise(sig);
     });
     EXPECT_EQ(end.output, "mine") << sig;
@@ -63,7 +70,7 @@ TEST(PosixSignals, AClosedPipeAndTheFileSizeLimitFailTheWrite) {
     int fds[2];
     if (::pipe(fds) != 0) return;
     ::close(fds[0]);
-    if (::write(fds[1], "x", 1) < 0 && errno == EPIPE) ::write(STDOUT_FILENO, "EPIPE ", 6);
+    if (::write(fds[1], "x", 1) < 0 && errno == EPIPE) put(STDOUT_FILENO, "EPIPE ");
     char name[] = "/tmp/archset-fsize-XXXXXX";
     int fd = ::mkstemp(name);
     ::unlink(name);
@@ -71,10 +78,10 @@ TEST(PosixSignals, AClosedPipeAndTheFileSizeLimitFailTheWrite) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     ssize_t first = ::write(fd, "abcdefgh", 8);
     if (first == 4 && ::write(fd, "efgh", 4) < 0 && errno == EFBIG) {
-      ::write(STDOUT_FILENO, "EFBIG ", 6);
+      put(STDOUT_FILENO, "EFBIG ");
     }
     signals.release();
-    ::write(fds[1], "x", 1);
+    put(fds[1], "x");
   });
   EXPECT_EQ(end.output, "EPIPE EFBIG ");
   ASSERT_TRUE(WIFSIGNALED(end.status));
@@ -94,7 +101,7 @@ TEST(PosixSignals, AStopSignalStopsTheProcessUntilSigcont) {
       PosixSignals signals(kDivisionLead, kOverflowLead);
       signals.take();
       ::raise(sig);
-      ::write(fds[1], "went on", 7);
+      put(fds[1], "went on");
       ::_exit(0);
     }
     ::close(fds[1]);
@@ -119,7 +126,7 @@ TEST(PosixSignals, TheBreakIsIgnoredOnlyWhileACommandRuns) {
     ::raise(SIGINT);
     ::raise(SIGQUIT);
     signals.takeBack();
-    ::write(STDOUT_FILENO, "survived", 8);
+    put(STDOUT_FILENO, "survived");
     ::raise(SIGINT);
   });
   EXPECT_EQ(end.output, "survived");
@@ -133,7 +140,7 @@ TEST(PosixSignals, ASignalIgnoredAtStartStaysIgnored) {
     PosixSignals signals(kDivisionLead, kOverflowLead);
     signals.take();
     if (signalIgnoredAtStart(SIGHUP) && !signalIgnoredAtStart(SIGTERM)) {
-      ::write(STDOUT_FILENO, "noted", 5);
+      put(STDOUT_FILENO, "noted");
     }
     ::raise(SIGHUP);
     signals.takeBack();
@@ -162,7 +169,7 @@ TEST(PosixSignals, ReleasePutsTheStartDispositionsBack) {
       if (::sigaction(sig, nullptr, &now) != 0) continue;
       if (now.sa_handler != start[sig].sa_handler) back = false;
     }
-    if (back) ::write(STDOUT_FILENO, "ok", 2);
+    if (back) put(STDOUT_FILENO, "ok");
     ::_exit(0);
   });
   EXPECT_EQ(end.output, "ok");

@@ -22,7 +22,7 @@ std::string configRecord(std::string_view value) {
 // The open file's bytes for the reader; a failed read ends the run.
 class ConfigFile::FileBytes final : public ByteSource {
  public:
-  FileBytes(ConfigFile& owner, std::source_location where) : owner_(owner), where_(where) {}
+  FileBytes(ConfigFile& owner, CallSite where) : owner_(owner), where_(where) {}
 
   std::string_view next() override {
     FileRead got = owner_.file_->read(buffer_.data(), buffer_.size());
@@ -32,7 +32,7 @@ class ConfigFile::FileBytes final : public ByteSource {
 
  private:
   ConfigFile& owner_;
-  std::source_location where_;
+  CallSite where_;
   std::array<char, 4096> buffer_;
 };
 
@@ -43,7 +43,7 @@ ConfigFile::~ConfigFile() {
   if (file_) openFiles_.remove(*this);
 }
 
-void ConfigFile::open(Use use, std::source_location where) {
+void ConfigFile::open(Use use, CallSite where) {
   const bool writing = use == Use::writing;
   if (file_) closeAt(where);
   const FileOpenMode existing = writing ? FileOpenMode::writeExisting : FileOpenMode::read;
@@ -61,21 +61,21 @@ void ConfigFile::open(Use use, std::source_location where) {
   openFiles_.add(*this);
 }
 
-void ConfigFile::openForWriting(std::source_location where) {
+void ConfigFile::openForWriting(CallSite where) {
   open(Use::writing, where);
 }
 
-void ConfigFile::appendValue(std::string_view value, std::source_location where) {
+void ConfigFile::appendValue(std::string_view value, CallSite where) {
   if (!file_ || !writing_) failRun(ErrorCode::pathFileAccessError, where);
   FileWrite wrote = file_->write(configRecord(value));
   if (!wrote.status.ok()) releaseAndFail(errorCodeOf(wrote.status), where);
 }
 
 void ConfigFile::close() {
-  closeAt(std::source_location::current());
+  closeAt(CallSite{});
 }
 
-void ConfigFile::closeAt(std::source_location where) {
+void ConfigFile::closeAt(CallSite where) {
   if (!file_) return;
   std::unique_ptr<File> file = std::move(file_);
   openFiles_.remove(*this);
@@ -85,14 +85,14 @@ void ConfigFile::closeAt(std::source_location where) {
   if (!closed.ok()) failRun(errorCodeOf(closed), where);
 }
 
-void ConfigFile::rewrite(const PathSet& paths, std::source_location where) {
+void ConfigFile::rewrite(const PathSet& paths, CallSite where) {
   closeAt(where);
   open(Use::writing, where);
   for (int slot = 1; slot <= PathSet::slotCount; ++slot)
     appendValue(paths.slot(slot), where);
 }
 
-PathSet ConfigFile::readPathSet(std::source_location where) {
+PathSet ConfigFile::readPathSet(CallSite where) {
   open(Use::reading, where);
   FileBytes bytes(*this, where);
   ConfigReader reader(bytes);
@@ -113,7 +113,7 @@ PathSet ConfigFile::readPathSet(std::source_location where) {
   return paths;
 }
 
-void ConfigFile::releaseAndFail(ErrorCode code, std::source_location where) {
+void ConfigFile::releaseAndFail(ErrorCode code, CallSite where) {
   std::unique_ptr<File> file = std::move(file_);
   openFiles_.remove(*this);
   file->close();  // the failure being reported is the one that counts

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 #include "config/path_set.h"
 #include "lifecycle/error_code.h"
 #include "lifecycle/open_files.h"
+#include "lifecycle/run_end.h"
 #include "platform/file.h"
 
 namespace archset {
@@ -43,12 +43,12 @@ class ConfigFile final : public OpenFile {
 
   // Opens the file for writing, creating it when missing; its previous
   // content is gone. A file still open is closed first.
-  void openForWriting(std::source_location where = std::source_location::current());
+  void openForWriting(CallSite where = {});
 
   // Writes one record after those written since the open. Appending to a
   // file not open for writing fails as a failed write.
   void appendValue(std::string_view value,
-                   std::source_location where = std::source_location::current());
+                   CallSite where = {});
 
   // Completes the file; a file that is not open is left alone. A failure is
   // reported at this function.
@@ -56,13 +56,13 @@ class ConfigFile final : public OpenFile {
 
   // close, openForWriting, then the seven values in slot order. The file
   // stays open.
-  void rewrite(const PathSet& paths, std::source_location where = std::source_location::current());
+  void rewrite(const PathSet& paths, CallSite where = {});
 
   // Opens the file for reading, reads seven values (config/config_reader.h)
   // and closes it. Never creates or changes the file. Fails with "Input past
   // end of file" when the data ends before the seventh value, and with
   // "Illegal function call" for a value longer than the longest text.
-  PathSet readPathSet(std::source_location where = std::source_location::current());
+  PathSet readPathSet(CallSite where = {});
 
   bool isOpen() const { return file_ != nullptr; }
 
@@ -72,9 +72,9 @@ class ConfigFile final : public OpenFile {
   // What the file is opened for.
   enum class Use { reading, writing };
 
-  void closeAt(std::source_location where);
-  void open(Use use, std::source_location where);
-  [[noreturn]] void releaseAndFail(ErrorCode code, std::source_location where);
+  void closeAt(CallSite where);
+  void open(Use use, CallSite where);
+  [[noreturn]] void releaseAndFail(ErrorCode code, CallSite where);
 
   OpenFiles& openFiles_;
   FileSystem& fileSystem_;

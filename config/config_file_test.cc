@@ -13,7 +13,6 @@
 #include <iterator>
 #include <map>
 #include <random>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -488,17 +487,17 @@ TEST_F(ConfigFileFailing, AFailedWriteKeepsWhatTheDiskTook) {
 }
 
 TEST_F(ConfigFileFailing, TheReportNamesTheCallersPlace) {
-  std::source_location here = std::source_location::current();
+  CallSite here{};
   RunEnd end = endOf([&] { file_.readPathSet(here); });
   EXPECT_EQ(end.code, ErrorCode::fileNotFound);
   EXPECT_EQ(end.location.segment, fileId("config_file_test.cc"));
-  EXPECT_EQ(end.location.offset, here.line());
+  EXPECT_EQ(end.location.offset, here.line);
 
   fake_.files["rgarch.cfg"] = "\"1\"\r\n";
-  EXPECT_EQ(endOf([&] { file_.readPathSet(here); }).location.offset, here.line());
+  EXPECT_EQ(endOf([&] { file_.readPathSet(here); }).location.offset, here.line);
   file_.openForWriting();
   fake_.failWrite = ENOSPC;
-  EXPECT_EQ(endOf([&] { file_.rewrite(kPaths, here); }).location.offset, here.line());
+  EXPECT_EQ(endOf([&] { file_.rewrite(kPaths, here); }).location.offset, here.line);
 }
 
 TEST_F(ConfigFileFailing, AppendingToAFileNotOpenForWritingFails) {

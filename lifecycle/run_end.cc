@@ -20,8 +20,8 @@ std::uint16_t fileId(std::string_view path) {
   return crc;
 }
 
-ReportLocation ReportLocation::of(const std::source_location& where) {
-  return {fileId(where.file_name()), static_cast<std::uint16_t>(where.line())};
+ReportLocation ReportLocation::of(const CallSite& where) {
+  return {fileId(where.file), static_cast<std::uint16_t>(where.line)};
 }
 
 std::string ReportLocation::text() const {
@@ -32,7 +32,7 @@ std::string ReportLocation::text() const {
 
 // The run ends from here on: the memory set aside for its end is given back
 // first, so that the exception finds room however little is left.
-void failRun(ErrorCode code, std::source_location where) {
+void failRun(ErrorCode code, CallSite where) {
   releaseMemoryReserve();
   throw RunEnd{code, ReportLocation::of(where)};
 }

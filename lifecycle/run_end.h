@@ -1,13 +1,22 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 #include "lifecycle/error_code.h"
 
 namespace archset {
+
+// The place of a call, taken at the call of a function whose last parameter
+// is `CallSite where = {}`: the braces run the initializers below where the
+// call is written (so does `CallSite here{}`; without braces the place is
+// this header). std::source_location::current() as a default argument names
+// the callee's own declaration with clang 15.
+struct CallSite {
+  const char* file = __builtin_FILE();
+  unsigned line = __builtin_LINE();
+};
 
 // Where a failing operation was called, as the report shows it: two groups
 // of four upper-case hex digits, "SSSS:OOOO". The segment names the source
@@ -16,7 +25,7 @@ struct ReportLocation {
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;
 
-  static ReportLocation of(const std::source_location& where);
+  static ReportLocation of(const CallSite& where);
   std::string text() const;  // "1A2B:01F0"
 };
 
@@ -37,8 +46,7 @@ struct RunEnd {
 };
 
 // Ends the run with the fatal report for code, naming the caller's place.
-[[noreturn]] void failRun(ErrorCode code,
-                          std::source_location where = std::source_location::current());
+[[noreturn]] void failRun(ErrorCode code, CallSite where = {});
 
 // Ends the run with "*Break*" (Ctrl-C in a keyboard entry).
 [[noreturn]] void breakRun();

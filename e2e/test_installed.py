@@ -1,0 +1,118 @@
+"""What the build hands out: the copy of archset that a backup puts on the
+backup drive runs on a machine with nothing else (an empty root), and the
+manual page that is installed lets a user read a report's address without
+the source tree."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+HELP = b"Extra Help:\r\n"
+REPORT = re.compile(rb"File not found in module ARCHSET  at address ([0-9A-F]{4}):([0-9A-F]{4})")
+# What a program that is to run alone must not use: the name services load
+# their modules at run time, and dlopen is a library's way to load more.
+NEEDS_MORE = re.compile(r"^(__nss_\w+|_nss_\w+|dlopen|getpw\w+|getgr\w+|gethostby\w+|"
+                        r"getaddrinfo|getservby\w+)$")
+
+VALUES = ["C:\\RG", "C:\\RG\\DATA", "C:\\RG\\MISC", "C:\\RG\\MENUS", "C:\\RG\\PROTOCOL",
+          "C:\\RG\\MSGS", "A"]
+DIRS = ["RG", "RG/DATA", "RG/MISC", "RG/MENUS", "RG/PROTOCOL", "RG/MSGS"]
+
+
+class BackupCopy(harness.ScratchDrives, unittest.TestCase):
+    def setUp(self):
+        if os.environ.get("ARCHSET_LINKS_STATIC") == "OFF":
+            self.skipTest("archset is linked dynamically in this build (ARCHSET_STATIC=OFF)")
+        self.archset = harness.binary("archset")
+        self.doscmd = harness.binary("doscmd")
+        self.tmp = harness.TempDir()
+        self.top = os.path.realpath(self.tmp.__enter__())
+        self.addCleanup(self.tmp.__exit__, None, None, None)
+        self.drive_a = self.mkdir("drive-a")
+        self.drive_c = self.mkdir("drive-c")
+
+    def test_the_program_asks_for_no_name_service_and_no_loading(self):
+        """The C library keeps such code for itself (its character-set
+        conversions can load modules), but archset's own objects call none
+        of it; the link also warns of each, which development builds make an
+        error."""
+        objects = [os.path.join(harness.BINARY_DIR, "libarchset_lib.a"),
+                   os.path.join(harness.BINARY_DIR, "CMakeFiles", "archset.dir", "driver",
+                                "archset.cc.o")]
+        listing = subprocess.run(["nm", "--undefined-only", "--format=posix"] + objects,
+                                 capture_output=True, check=True, text=True).stdout
+        wanted = {line.split()[0] for line in listing.splitlines()
+                  if len(line.split()) >= 2 and line.split()[1] == "U"}
+        self.assertGreater(len(wanted), 0)
+        self.assertEqual(sorted(name for name in wanted if NEEDS_MORE.match(name)), [])
+
+    def test_the_backups_copy_shows_its_help_in_an_empty_root(self):
+        if os.geteuid() != 0:
+            self.skipTest("chroot needs root")
+        for d in DIRS:
+            os.makedirs(self.c(d))
+        main = self.c("RG")
+        shutil.copy2(self.archset, os.path.join(main, "archset"))
+        harness.write_file(os.path.join(main, "rgarch.cfg"),
+                           b"".join(b'"' + v.encode() + b'"\r\n' for v in VALUES))
+        env = harness.clean_env(COMSPEC=self.doscmd, DOSDRIVE_A=self.drive_a,
+                                DOSDRIVE_C=self.drive_c)
+        backup = harness.run([os.path.join(main, "archset"), "/B"], cwd=main, env=env)
+        self.assertEqual(backup.returncode, 0, backup.stderr)
+
+        # A root holding only the copy: no libraries, no /dev, no /etc.
+        root = self.mkdir("root")
+        shutil.copy2(self.a("archset"), os.path.join(root, "archset"))
+        self.assertEqual(os.listdir(root), ["archset"])
+        chroot = shutil.which("chroot", path="/usr/sbin:/sbin:/usr/bin:/bin")
+        run = subprocess.run([chroot, root, "/archset", "/?"], env={},
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
+                             start_new_session=True)
+        self.assertEqual((run.returncode, run.stderr), (0, b""))
+        self.assertIn(HELP, run.stdout)
+
+
+class ReportAddress(unittest.TestCase):
+    """A run without its configuration file fails with a report; the table
+    of the installed manual page turns its address into a line of the
+    sources, and the example in the manual page and the README is that
+    very report."""
+
+    def setUp(self):
+        self.archset = harness.binary("archset")
+        self.page = os.path.join(harness.BINARY_DIR, "man", "archset.1")
+        if not os.path.exists(self.page):
+            self.skipTest("the manual page is not built")
+        with harness.TempDir() as empty:
+            run = harness.run([self.archset, "/B"], cwd=empty)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.report = REPORT.search(run.stdout)
+        self.assertIsNotNone(self.report, run.stdout)
+
+    def test_the_table_names_the_file_and_the_line_of_the_failing_call(self):
+        table = dict(re.findall(r"^([0-9A-F]{4})  (\S+)$", harness.read_file(self.page).decode(),
+                                re.MULTILINE))
+        number, line = self.report.group(1).decode(), int(self.report.group(2), 16)
+        self.assertIn(number, table)
+        source = harness.read_file(os.path.join(harness.SOURCE_DIR, table[number]))
+        self.assertLessEqual(line, source.count(b"\n"))
+        where = subprocess.run([os.path.join(harness.SOURCE_DIR, "tools", "where"),
+                                self.report.group(0).split()[-1].decode()],
+                               capture_output=True, text=True, check=True)
+        self.assertEqual(where.stdout, f"{table[number]}:{line}\n")
+
+    def test_the_documented_example_is_the_real_report(self):
+        example = self.report.group(0)
+        for doc in ["README.md", "doc/archset.1"]:
+            with self.subTest(doc=doc):
+                self.assertIn(example, harness.read_file(os.path.join(harness.SOURCE_DIR, doc)))
+
+
+if __name__ == "__main__":
+    harness.main()

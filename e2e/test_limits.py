@@ -4,6 +4,7 @@ little memory. Every one ends the run in order with exit code 0."""
 
 import os
 import re
+import signal
 import subprocess
 import unittest
 
@@ -168,6 +169,15 @@ def in_order(out):
                for message in ("Out of memory", "Out of string space"))
 
 
+def own_errors(result):
+    """The run's standard error without the commands' own lines: under a
+    limit that a statically linked archset runs in, the interpreter
+    (/bin/true, linked dynamically) may fail to load, which the run never
+    examines."""
+    return b"".join(line for line in result.stderr.splitlines(keepends=True)
+                    if not line.startswith(b"/bin/true: "))
+
+
 class LittleMemory(unittest.TestCase):
     def limited(self, folder, option, kib):
         harness.write_file(os.path.join(folder, "rgarch.cfg"), RECORDS)
@@ -175,19 +185,27 @@ class LittleMemory(unittest.TestCase):
                               input=TYPED, cwd=folder, capture_output=True, timeout=30,
                               env=harness.clean_env(COMSPEC="/bin/true"))
 
+    def not_loaded(self, folder, option, kib):
+        """Below some limit the program is never started: a dynamically
+        linked one's loader fails (status 127); a statically linked one is
+        killed by the kernel with SIGSEGV while it is being loaded, before
+        it could write a byte."""
+        result = self.limited(folder, option, kib)
+        return result.returncode == 127 or (result.returncode == -signal.SIGSEGV and
+                                            result.stdout == b"" and result.stderr == b"")
+
     def test_every_address_space_limit_ends_the_run_in_order(self):
-        # From the smallest limit at which the program loads at all (below
-        # it the loader fails, status 127), in 16 KiB steps, until the normal
-        # end has come sixteen times in a row.
+        # From the smallest limit at which the program loads at all, in 16
+        # KiB steps, until the normal end has come sixteen times in a row.
         harness.binary("archset")
         with harness.TempDir() as folder:
             for option, normal in NORMAL_ENDS.items():
                 with self.subTest(option=option):
-                    kib = 1024
-                    while self.limited(folder, option, kib).returncode == 127:
+                    kib = 256
+                    while self.not_loaded(folder, option, kib):
                         kib += 256
                     kib -= 256
-                    while self.limited(folder, option, kib).returncode == 127:
+                    while self.not_loaded(folder, option, kib):
                         kib += 16
                     normal_in_a_row = 0
                     top = kib + 16 * 1024
@@ -195,7 +213,7 @@ class LittleMemory(unittest.TestCase):
                         result = self.limited(folder, option, kib)
                         out = output_lines(result)
                         self.assertEqual(result.returncode, 0, (kib, result.stderr))
-                        self.assertEqual(result.stderr, b"", kib)
+                        self.assertEqual(own_errors(result), b"", kib)
                         if normal(out):
                             normal_in_a_row += 1
                         else:
@@ -206,7 +224,7 @@ class LittleMemory(unittest.TestCase):
                     # Then samples further up, where a run has room to spare.
                     for kib in range(kib, kib + 8 * 1024, 256):
                         result = self.limited(folder, option, kib)
-                        self.assertEqual((result.returncode, result.stderr), (0, b""), kib)
+                        self.assertEqual((result.returncode, own_errors(result)), (0, b""), kib)
                         self.assertTrue(normal(output_lines(result)), kib)
 
 

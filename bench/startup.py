@@ -1,17 +1,27 @@
 #!/usr/bin/env python3
-"""Start-up benchmark: archset showing its help, standard output to
-/dev/null and no terminal, side by side with /bin/true.
+"""Start-up benchmark: archset as its package installs it, showing its help
+with standard output to /dev/null and no terminal, side by side with
+/bin/true in the same run.
 
-    bench/startup.py [build-dir] [runs]
+    bench/startup.py [package | build-dir] [runs]
+
+The argument is the Debian package (archset_1.0-1_amd64.deb), or a build
+folder holding it (default build/; make it with `cpack -G DEB` there); the
+package is unpacked into a scratch folder and its usr/bin/archset is what
+runs. A build folder without a package measures its own archset instead,
+and says so.
 
 Prints the median and 90th-percentile wall time of a whole run (spawn to
-exit) and the peak resident set size of the child. Targets: a median of at
-most 2 ms and at most 3 MiB of peak RSS.
+exit), the ratio of the medians and the median of the paired ratios (the
+two programs alternate, so drift moves both), and the peak resident set
+size of the child. Targets: a median of at most 1.1 x /bin/true's and at
+most 1.5 MiB of peak RSS.
 
 The peak RSS is what GNU time (/usr/bin/time, Debian package time) reports:
 a child started from this interpreter would count the interpreter's own
 pages, which exec does not forget.
 """
+import glob
 import os
 import statistics
 import subprocess
@@ -35,34 +45,60 @@ def peak_rss(argv, runs):
     return peak
 
 
-def measure(argv, runs):
-    times = []
-    # posix_spawn (vfork-like) so the child's RSS is its own from the start,
-    # not a copy of this interpreter's; setsid: no controlling terminal, so
-    # the screen is not drawn.
-    actions = [(os.POSIX_SPAWN_OPEN, fd, os.devnull, os.O_RDWR, 0) for fd in (0, 1, 2)]
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
-    for _ in range(runs):
-        start = time.perf_counter()
-        pid = os.posix_spawn(argv[0], argv, env, file_actions=actions, setsid=True)
-        _, status = os.waitpid(pid, 0)
-        times.append(time.perf_counter() - start)
-        if os.waitstatus_to_exitcode(status) != 0:
-            sys.exit(f"{argv[0]} exited with {status}")
-    times.sort()
-    return statistics.median(times), times[int(len(times) * 0.9)], peak_rss(argv, 50)
+# posix_spawn (vfork-like) so the child's RSS is its own from the start, not
+# a copy of this interpreter's; setsid: no controlling terminal, so the
+# screen is not drawn.
+ACTIONS = [(os.POSIX_SPAWN_OPEN, fd, os.devnull, os.O_RDWR, 0) for fd in (0, 1, 2)]
+ENV = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+
+
+def one_run(argv):
+    start = time.perf_counter()
+    pid = os.posix_spawn(argv[0], argv, ENV, file_actions=ACTIONS, setsid=True)
+    _, status = os.waitpid(pid, 0)
+    took = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{argv[0]} exited with {status}")
+    return took
+
+
+def program(where, scratch):
+    """The archset to measure and how it was found."""
+    if os.path.isdir(where):
+        packages = sorted(glob.glob(os.path.join(where, "archset_*.deb")), key=os.path.getmtime)
+        if not packages:
+            return os.path.join(where, "archset"), "the build's (no package in the folder)"
+        where = packages[-1]
+    subprocess.run(["dpkg-deb", "-x", where, scratch], check=True)
+    return os.path.join(scratch, "usr", "bin", "archset"), f"as {os.path.basename(where)} installs it"
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
+    where = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "build")
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 500
-    rows = [("/bin/true", ["/bin/true"]),
-            ("archset (help)", [os.path.join(build, "archset"), "/?"])]
-    print(f"{'program':<16} {'median ms':>10} {'p90 ms':>8} {'peak RSS KiB':>13}   ({runs} runs)")
-    for name, argv in rows:
-        median, p90, peak = measure(argv, runs)
-        print(f"{name:<16} {median * 1000:>10.3f} {p90 * 1000:>8.3f} {peak:>13}")
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
+    with tempfile.TemporaryDirectory() as scratch:
+        archset, how = program(where, scratch)
+        rows = [("/bin/true", ["/bin/true"]), ("archset /?", [archset, "/?"])]
+        for _, argv in rows:  # warm the page cache
+            for _ in range(20):
+                one_run(argv)
+        times = [[], []]
+        for _ in range(runs):
+            for i, (_, argv) in enumerate(rows):
+                times[i].append(one_run(argv))
+        print(f"archset {how}; {runs} runs each, alternating")
+        print(f"{'program':<12} {'median ms':>10} {'p90 ms':>8} {'peak RSS KiB':>13}")
+        medians = []
+        for (name, argv), taken in zip(rows, times):
+            taken_sorted = sorted(taken)
+            medians.append(statistics.median(taken_sorted))
+            p90 = taken_sorted[int(len(taken_sorted) * 0.9)]
+            print(f"{name:<12} {medians[-1] * 1000:>10.3f} {p90 * 1000:>8.3f} "
+                  f"{peak_rss(argv, 50):>13}")
+        paired = statistics.median(a / t for t, a in zip(times[0], times[1]))
+        print(f"archset / true: {medians[1] / medians[0]:.2f} x (medians), "
+              f"{paired:.2f} x (median of paired runs); targets <= 1.1 x, <= 1536 KiB")
 
 
 main()

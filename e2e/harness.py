@@ -37,6 +37,10 @@ DOSCMD = os.path.join(BINARY_DIR, "doscmd")
 _ANSI_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
 
 
+# The PC text colours the program uses, by their number.
+CYAN, LIGHT_GREY, DARK_GREY, LIGHT_CYAN, BRIGHT_WHITE = 3, 7, 8, 11, 15
+
+
 def pc_colour(char):
     """The PC colour number (0-15) of a pyte cell's foreground."""
     name = char.fg

@@ -19,9 +19,10 @@ class Screen(unittest.TestCase):
         self.assertEqual(term.wait_exit(), 0)
         for line in range(1, 24):
             self.assertEqual(term.line(line), f"line {line + 7}")
-            self.assertEqual(term.colour(line, 1), 3 if (line + 7) % 2 else 11, f"line {line}")
+            self.assertEqual(term.colour(line, 1), harness.CYAN if (line + 7) % 2 else harness.LIGHT_CYAN,
+                             f"line {line}")
         self.assertEqual(term.line(24), "\u263a\u2502\u2588")
-        self.assertEqual(term.colour(24, 1), 15)
+        self.assertEqual(term.colour(24, 1), harness.BRIGHT_WHITE)
         self.assertEqual(term.line(25).split(), [str(n) for n in range(1, 11)])
         self.assertEqual(term.line(25)[8], "2")
         self.assertEqual(term.cursor(), (24, 4))
@@ -42,7 +43,7 @@ class HandOver(unittest.TestCase):
         # The keys were echoed in the terminal's own mode; the position asked
         # of the terminal puts the output after them.
         self.assertEqual(term.line(3), "xyafter")
-        self.assertEqual(term.colour(3, 3), 11)
+        self.assertEqual(term.colour(3, 3), harness.LIGHT_CYAN)
         self.assertEqual(term.line(4), "keys: 78 79")
         self.assertEqual(term.cursor(), (5, 1))
 

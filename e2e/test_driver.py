@@ -19,7 +19,9 @@ HELP = [
     "  /D - Go directly to the config file editor.  Don't ask for paths before.",
 ]
 # The colour of each character of the banner line.
-BANNER_COLOURS = [15, 11, 3, 8, 8, 8, 15, 7] + [8] * (len(BANNER) - 8)
+W, LC, C, DG, LG = (harness.BRIGHT_WHITE, harness.LIGHT_CYAN, harness.CYAN, harness.DARK_GREY,
+                    harness.LIGHT_GREY)
+BANNER_COLOURS = [W, LC, C, DG, DG, DG, W, LG] + [DG] * (len(BANNER) - 8)
 REPORT = re.compile(r"^File not found in module ARCHSET  at address [0-9A-F]{4}:[0-9A-F]{4}$")
 
 
@@ -43,9 +45,9 @@ class HelpScreen(unittest.TestCase):
             self.assertEqual(term.line(2 + i), text)
         for column, colour in enumerate(BANNER_COLOURS, start=1):
             self.assertEqual(term.colour(1, column), colour, f"banner column {column}")
-        self.assertEqual(term.colour(2, 1), 3)
+        self.assertEqual(term.colour(2, 1), harness.CYAN)
         for line in range(3, 8):
-            self.assertEqual(term.colour(line, 3), 11, f"line {line}")
+            self.assertEqual(term.colour(line, 3), harness.LIGHT_CYAN, f"line {line}")
         self.assertEqual(term.cursor(), (8, 1))
         self.assertNotIn(b"\x1b[?1049h", term.raw)  # never the alternate screen
         self.assertNotIn(b"\x1b[?47h", term.raw)

@@ -46,16 +46,17 @@ class InATerminal(unittest.TestCase):
             term.wait_for_text(MENU_PROMPT)
             # The menu: heading, labels and values, empty line, prompt.
             self.assertEqual(term.line(1), "Is this correct?")
-            for column, colour in [(1, 8), (13, 8), (14, 3), (15, 11), (16, 15)]:
+            for column, colour in [(1, harness.DARK_GREY), (13, harness.DARK_GREY), (14, harness.CYAN),
+                                   (15, harness.LIGHT_CYAN), (16, harness.BRIGHT_WHITE)]:
                 self.assertEqual(term.colour(1, column), colour, f"heading column {column}")
             for slot in range(7):
                 self.assertEqual(term.line(2 + 2 * slot), LABELS[slot])
                 self.assertEqual(term.line(3 + 2 * slot), VALUES[slot])
-                self.assertEqual(term.colour(2 + 2 * slot, 1), 3)
-                self.assertEqual(term.colour(3 + 2 * slot, 1), 15)
+                self.assertEqual(term.colour(2 + 2 * slot, 1), harness.CYAN)
+                self.assertEqual(term.colour(3 + 2 * slot, 1), harness.BRIGHT_WHITE)
             self.assertEqual(term.line(16), "")
             self.assertEqual(term.line(17), MENU_PROMPT)
-            self.assertEqual(term.colour(17, 1), 11)
+            self.assertEqual(term.colour(17, 1), harness.LIGHT_CYAN)
             self.assertEqual(term.cursor(), (17, len(MENU_PROMPT) + 2))
 
             # One change: the slot's two lines at the top of a cleared screen.
@@ -92,8 +93,8 @@ class InATerminal(unittest.TestCase):
                 self.assertEqual(term.line(1 + 3 * slot), SLOT_PROMPTS[slot][0])
                 self.assertEqual(term.line(2 + 3 * slot), SLOT_PROMPTS[slot][1])
                 self.assertEqual(term.line(3 + 3 * slot), VALUES[slot])
-                self.assertEqual(term.colour(1 + 3 * slot, 1), 3)
-                self.assertEqual(term.colour(3 + 3 * slot, 1), 15)
+                self.assertEqual(term.colour(1 + 3 * slot, 1), harness.CYAN)
+                self.assertEqual(term.colour(3 + 3 * slot, 1), harness.BRIGHT_WHITE)
             self.assertEqual(term.cursor(), (21, 2))
             term.send("\x03")  # break: the six values stored so far stay
             term.wait_for_text("Hit any key to return to system")

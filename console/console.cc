@@ -49,7 +49,7 @@ class Console::Impl {
   }
 
   // --- Printing ---
-  void setColor(Color foreground) { screen_.setColor(colorNumber(foreground)); }
+  void setColor(Color foreground) { screen_.setColor(foreground); }
 
   void clearScreen() {
     screen_.clear();

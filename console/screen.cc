@@ -46,8 +46,8 @@ void Screen::setCell(int line, int column, unsigned char byte) {
   if (observer_) observer_->cellChanged(line, column);
 }
 
-void Screen::setColor(int foreground) {
-  foreground_ = foreground & 15;
+void Screen::setColor(Color foreground) {
+  foreground_ = colorNumber(foreground) & 15;
 }
 
 void Screen::clear() {

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/color.h"
+
 namespace archset {
 
 // One character cell of the screen: a byte of the console's code page and
@@ -59,7 +61,7 @@ class Screen {
   std::string lineText(int line) const;
   int cursorLine() const { return line_; }
   int cursorColumn() const { return column_; }
-  int foreground() const { return foreground_; }
+  Color foreground() const { return static_cast<Color>(foreground_); }
   int background() const { return background_; }
   bool functionKeyLineShown() const { return functionKeyLineShown_; }
 
@@ -67,8 +69,8 @@ class Screen {
   void setObserver(ScreenObserver* observer) { observer_ = observer; }
 
   // The foreground for everything written, cleared or scrolled in from now
-  // on (taken modulo 16). Cells already written keep their colours.
-  void setColor(int foreground);
+  // on. Cells already written keep their colours.
+  void setColor(Color foreground);
 
   // All H lines blank in the current colours, cursor to 1,1; line H shows
   // the function-key line again when it is switched on.

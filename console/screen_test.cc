@@ -270,7 +270,7 @@ TEST(Screen, FunctionKeyLineHasTenCellsOfEightOnEightyColumns) {
 TEST(Screen, ColoursStayWithTheCellsWritten) {
   Screen screen(10, 4);
   screen.print("a");
-  screen.setColor(11);
+  screen.setColor(Color::lightCyan);
   screen.print("b");
   screen.lineEnd();
   screen.lineEnd();
@@ -278,17 +278,17 @@ TEST(Screen, ColoursStayWithTheCellsWritten) {
   EXPECT_EQ(screen.cell(1, 1), (Cell{' ', 7, 0}));
   EXPECT_EQ(screen.cell(3, 1), (Cell{' ', 11, 0}));
   screen.moveCursor(1, 1);
-  screen.setColor(15);
+  screen.setColor(Color::brightWhite);
   screen.print("c");
   EXPECT_EQ(screen.cell(1, 1), (Cell{'c', 15, 0}));
-  EXPECT_EQ(screen.foreground(), 15);
+  EXPECT_EQ(screen.foreground(), Color::brightWhite);
 }
 
 TEST(Screen, ScrollMovesColoursWithCells) {
   Screen screen(10, 3);
-  screen.setColor(3);
+  screen.setColor(Color::cyan);
   screen.printLine("a");
-  screen.setColor(8);
+  screen.setColor(Color::darkGrey);
   screen.printLine("b");
   EXPECT_EQ(screen.cell(1, 1), (Cell{'b', 8, 0}));
   EXPECT_EQ(screen.cell(2, 1), (Cell{' ', 8, 0}));
@@ -296,7 +296,7 @@ TEST(Screen, ScrollMovesColoursWithCells) {
 
 TEST(Screen, ClearTakesTheCurrentColoursEvenOnLineH) {
   Screen screen(10, 4);
-  screen.setColor(3);
+  screen.setColor(Color::cyan);
   screen.clear();
   EXPECT_EQ(screen.cell(4, 10), (Cell{' ', 3, 0}));
   EXPECT_EQ(screen.cell(1, 1), (Cell{' ', 3, 0}));

@@ -97,7 +97,7 @@ void TerminalRenderer::cellChanged(int line, int column) {
 void TerminalRenderer::textAreaScrolled() {
   hideForDrawing();
   // The line scrolled in is erased in the terminal's current background.
-  setColours({screen_.foreground(), screen_.background()});
+  setColours({colorNumber(screen_.foreground()), screen_.background()});
   const int last = screen_.height() - 1;
   if (cursor_ && cursor_->line == last && !cursor_->wrapPending) {
     out_ += '\n';
@@ -109,7 +109,7 @@ void TerminalRenderer::textAreaScrolled() {
 
 void TerminalRenderer::screenCleared() {
   hideForDrawing();
-  setColours({screen_.foreground(), screen_.background()});
+  setColours({colorNumber(screen_.foreground()), screen_.background()});
   out_ += kHomeAndErase;
   cursor_ = Position{1, 1, false};
 }
@@ -141,7 +141,7 @@ void TerminalRenderer::placeCursor() {
   }
   if (cursor_ && cursor_->wrapPending && cursor_->line == line) return;
   putGlyph(line, screen_.width());
-  setColours({screen_.foreground(), screen_.background()});
+  setColours({colorNumber(screen_.foreground()), screen_.background()});
 }
 
 void TerminalRenderer::lend() {

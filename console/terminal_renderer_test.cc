@@ -37,10 +37,10 @@ TEST_F(Renderer, ClearSetsColoursHomesAndErases) {
 TEST_F(Renderer, ColouredPrintSendsColoursOnlyWhenTheyChange) {
   screen.clear();
   renderer.takeOutput();
-  screen.setColor(11);
+  screen.setColor(Color::lightCyan);
   screen.print("Hi");
   screen.print("!");
-  screen.setColor(8);
+  screen.setColor(Color::darkGrey);
   screen.print("x");
   EXPECT_EQ(renderer.takeOutput(), "\x1b[0;96;40mHi!\x1b[0;90;40mx");
 }
@@ -113,9 +113,9 @@ TEST_F(Renderer, CursorIsHiddenWhileDrawingAndShownAtTheCursorAfter) {
 // the next byte another writer sends wraps as the screen's would.
 TEST_F(Renderer, PlaceCursorAtPendingWrapResendsLastGlyph) {
   screen.clear();
-  screen.setColor(3);
+  screen.setColor(Color::cyan);
   screen.print("0123456789");
-  screen.setColor(15);
+  screen.setColor(Color::brightWhite);
   renderer.takeOutput();
   renderer.forgetCursor();
   renderer.placeCursor();

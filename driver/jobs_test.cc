@@ -129,7 +129,7 @@ TEST(Runs, IssueEveryStepInOrderThenClearTheScreenAndFinish) {
     }
     EXPECT_EQ(r.console.screen().lineText(1), std::string(80, ' '));
     EXPECT_EQ(r.console.screen().cursorLine(), 1);
-    EXPECT_EQ(r.console.screen().foreground(), 7);
+    EXPECT_EQ(r.console.screen().foreground(), Color::lightGrey);
     EXPECT_FALSE(r.configFile.isOpen());
   }
 }

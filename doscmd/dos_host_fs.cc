@@ -298,6 +298,36 @@ class PosixDosHostFs final : public DosHostFs {
     return moved == 0 ? HostResult::done : resultOf(errno);
   }
 
+  bool sameFileSystem(const std::string& a, const std::string& b) override {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+  }
+
+  bool replaceEmptyFolder(const std::string& work, const std::string& target) override {
+    struct stat was, made;
+    if (::lstat(target.c_str(), &was) != 0 || !S_ISDIR(was.st_mode) ||
+        ::lstat(work.c_str(), &made) != 0) {
+      return false;
+    }
+    if ((made.st_uid != was.st_uid || made.st_gid != was.st_gid) &&
+        ::lchown(work.c_str(), was.st_uid, was.st_gid) != 0) {
+      return false;
+    }
+    if (::chmod(work.c_str(), was.st_mode & 07777) != 0) return false;
+    if (::renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+      ::chmod(work.c_str(), made.st_mode & 07777);
+      return false;
+    }
+    // The old target is now at `work`. Something put into it since it was
+    // read is not lost: it is not empty, and the two go back.
+    if (::rmdir(work.c_str()) != 0 && errno != ENOENT) {
+      ::renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+      ::chmod(work.c_str(), made.st_mode & 07777);
+      return false;
+    }
+    return true;
+  }
+
   void removeTree(const std::string& path) override {
     removeBelow(AT_FDCWD, path.c_str());
     if (auto mark = marks_.find(path); mark != marks_.end()) {

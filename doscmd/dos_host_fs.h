@@ -106,6 +106,17 @@ class DosHostFs {
   // `replace`, else only while no entry of that name exists.
   virtual HostResult moveFile(const std::string& from, const std::string& to, bool replace) = 0;
 
+  // Whether two folders are on one file system, so that entries can be
+  // renamed from one into the other.
+  virtual bool sameFileSystem(const std::string& a, const std::string& b) = 0;
+
+  // Puts the folder `work` in the place of the folder `target` beside it,
+  // in one step, when `target` is empty: `work` takes target's permissions
+  // and owner, and the empty folder that was `target` is removed. false,
+  // with nothing changed, when `target` is not empty or the exchange
+  // cannot be made (a mount point, a file system without it).
+  virtual bool replaceEmptyFolder(const std::string& work, const std::string& target) = 0;
+
   // Removes a folder and everything in it; links inside are removed, never
   // followed. Failures are ignored. A work folder's mark goes with it.
   virtual void removeTree(const std::string& path) = 0;

@@ -61,6 +61,9 @@ void exchange(const StartedChild& child, std::string_view input,
       ssize_t got = ::read(out, buffer.data(), buffer.size());
       if (got > 0) {
         if (onOutput) onOutput(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        // A program that writes a line per file wakes this process once
+        // per pause rather than once per line; a pause goes unseen.
+        if (in < 0) ::usleep(2000);
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         ::close(out);
         out = -1;

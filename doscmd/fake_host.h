@@ -188,6 +188,27 @@ class FakeHostFs final : public archset::DosHostFs {
     return true;
   }
 
+  bool onOneFileSystem = true;  // false: every folder on a file system of its own
+  bool sameFileSystem(const std::string& a, const std::string& b) override {
+    onPath(a);
+    onPath(b);
+    return onOneFileSystem;
+  }
+
+  int replacements = 0;  // folders put in place whole
+  bool replaceEmptyFolder(const std::string& work, const std::string& target) override {
+    onPath(work);
+    onPath(target);
+    if (!isFolder(work) || !isFolder(target) || !pathsBelow(target).empty()) return false;
+    for (const std::string& below : pathsBelow(work)) {
+      nodes_[target + below.substr(work.size())] = nodes_[below];
+      nodes_.erase(below);
+    }
+    nodes_.erase(work);
+    ++replacements;
+    return true;
+  }
+
   // Where each symbolic link (an `other` entry) leads; none: broken.
   std::map<std::string, archset::LinkEnd> links;
   archset::LinkEnd followLink(const std::string& path, const std::string& root) override {

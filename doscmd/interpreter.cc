@@ -33,6 +33,7 @@ void runCommandLine(Session& session, std::string_view line) {
   } else {
     session.fail(kBadCommandLine, kBadCommand);
   }
+  session.flush();
 }
 
 void pauseAfterFailure(Session& session) {

@@ -87,7 +87,7 @@ struct Placement {
 
 // Decides for every file unzip made where it goes, asking about files that
 // exist; nothing is moved yet. nullopt when a break came during a question.
-std::optional<std::vector<Placement>> plan(Session& session, std::vector<HostEntry> made,
+std::optional<std::vector<Placement>> plan(Session& session, std::vector<HostEntry>& made,
                                            FolderIndex& index) {
   std::sort(made.begin(), made.end(),
             [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
@@ -162,8 +162,17 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
 
   const std::string notExtracted = " - " + printableName(archive->name) + " not extracted";
   // The target is read once: what is there, and what an earlier run left.
-  FolderIndex index(listWithoutAbandonedWork(session.fs, *target));
-  WorkFolder work(session.fs, *target);
+  std::vector<HostEntry> existing = listWithoutAbandonedWork(session.fs, *target);
+  // Into an empty folder (a restore onto a new disk), unzip works in a
+  // folder beside it that then takes its place whole; otherwise inside it,
+  // and each file is moved in. Either way the work stays on the target's
+  // file system and inside its drive.
+  const std::string parent = target->substr(0, target->rfind('/'));
+  const bool whole = existing.empty() && *target != parsed.path.drive->root && !parent.empty() &&
+                     session.fs.sameFileSystem(parent, *target);
+  if (whole) listWithoutAbandonedWork(session.fs, parent);
+  FolderIndex index(std::move(existing));
+  WorkFolder work(session.fs, whole ? parent : *target);
   if (!work.path()) return session.fail(kCannotDo, std::string(kFileCreationError) + notExtracted);
 
   // The folder part of the archive's path is taken literally by unzip;
@@ -185,16 +194,26 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
     return session.fail(failure->first, std::string(failure->second) + notExtracted);
   }
 
-  std::optional<std::vector<Placement>> placements =
-      plan(session, session.fs.list(*work.path()), index);
+  std::vector<HostEntry> made = session.fs.list(*work.path());
+  std::optional<std::vector<Placement>> placements = plan(session, made, index);
   if (!placements) return session.fail(kArchiverFailed, std::string(kInterrupted) + notExtracted);
   // Renames only from here on: quick, and finished even when a signal comes.
+  if (whole) {
+    for (const HostEntry& entry : made) {
+      if (entry.kind != HostKind::file) session.fs.removeTree(joinHostPath(*work.path(), entry.name));
+    }
+    if (session.fs.replaceEmptyFolder(*work.path(), *target)) {
+      for (const Placement& placement : *placements)
+        session.sayLater("  Extracting: " + printableName(placement.name));
+      return;
+    }
+  }
   for (const Placement& placement : *placements) {
     HostResult moved =
         session.fs.moveFile(joinHostPath(*work.path(), placement.name),
                             joinHostPath(*target, placement.target), placement.replace);
     if (moved == HostResult::done) {
-      session.say("  Extracting: " + printableName(placement.name));
+      session.sayLater("  Extracting: " + printableName(placement.name));
     } else {
       session.fail(kCannotDo, std::string(kFileCreationError) + " - " + printableName(placement.name));
     }

@@ -39,14 +39,35 @@ TEST_F(PkunzipTest, OnlyRegularFilesReachTheTarget) {
   ASSERT_EQ(host_.spawn.runs.size(), 1u);
   const auto& run = host_.spawn.runs[0];
   EXPECT_EQ(run.program, "/usr/bin/unzip");
+  // Into an empty folder: unzip works beside it, and the work takes its
+  // place whole.
   EXPECT_EQ(run.args,
-            (Args{"-q", "-j", "-o", "-d", "/c/RG/MSGS/.doscmd-000001", "--", "/a/BBSMSG.ZIP"}));
+            (Args{"-q", "-j", "-o", "-d", "/c/RG/.doscmd-000001", "--", "/a/BBSMSG.ZIP"}));
+  EXPECT_EQ(host_.fs.replacements, 1);
   EXPECT_EQ(run.unset, (Args{"UNZIP", "UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"}));
   EXPECT_FALSE(run.input);  // nothing to read: unzip can never be answered
   EXPECT_EQ(host_.status, kDone);
   // The private folder and whatever was not moved out of it are gone.
   EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/GENERAL.MSG", "/c/RG/MSGS/two"}));
   EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), "new two");
+}
+
+TEST_F(PkunzipTest, IntoAFolderThatHoldsFilesOrIsADriveOrMountedEachFileIsMovedIn) {
+  host_.fs.addFolder("/c/RG/DATA");
+  host_.fs.addFolder("/c/RG/EMPTY");
+  host_.fs.addFile("/c/RG/DATA/OTHER.DAT", "kept");
+  host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\DATA");
+  host_.run("PKUNZIP BBSMSG.ZIP C:\\");
+  host_.fs.onOneFileSystem = false;
+  host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\EMPTY");
+  ASSERT_EQ(host_.spawn.runs.size(), 3u);
+  EXPECT_EQ(host_.spawn.runs[0].args.at(4), "/c/RG/DATA/.doscmd-000001");
+  EXPECT_EQ(host_.spawn.runs[1].args.at(4), "/c/.doscmd-000002");
+  EXPECT_EQ(host_.spawn.runs[2].args.at(4), "/c/RG/EMPTY/.doscmd-000003");
+  EXPECT_EQ(host_.fs.replacements, 0);
+  EXPECT_EQ(host_.fs.content("/c/RG/DATA/OTHER.DAT"), "kept");
+  for (const char* folder : {"/c/RG/DATA", "/c", "/c/RG/EMPTY"})
+    EXPECT_EQ(host_.fs.content(std::string(folder) + "/two"), "new two") << folder;
 }
 
 TEST_F(PkunzipTest, WithoutAFolderIntoTheCurrentOne) {

@@ -106,10 +106,14 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
     zipArgs.insert(zipArgs.end(), odd.begin(), odd.end());
   }
   ZipOutput output(sources.names,
-                   [&](std::string_view name) { session.say("  Adding: " + printableName(name)); });
-  HostRunEnd end = session.spawn.run(archset::HostRun{
-      *zip, zipArgs, {"ZIP", "ZIPOPT"}, std::move(list),
-      [&](std::string_view bytes) { output.feed(bytes); }});
+                   [&](std::string_view name) { session.sayLater("  Adding: " + printableName(name)); });
+  // Each piece of zip's output is shown as it comes.
+  HostRunEnd end = session.spawn.run(archset::HostRun{*zip, zipArgs, {"ZIP", "ZIPOPT"},
+                                                      std::move(list), [&](std::string_view bytes) {
+                                                        output.feed(bytes);
+                                                        session.flush();
+                                                      }});
+  session.flush();
 
   if (end.how == HostRunEnd::How::notStarted) return session.fail(kNotFound, kBadCommand);
   if (session.signalled() != 0 || end.how == HostRunEnd::How::bySignal) {

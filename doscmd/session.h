@@ -30,10 +30,23 @@ struct Session {
 
   // A message on a line of its own.
   void say(std::string_view message) {
-    std::string line;
-    line.reserve(message.size() + kLineEnd.size());
-    line.append(message).append(kLineEnd);
-    console.write(line);  // one write: a line is never split by a signal
+    sayLater(message);
+    flush();
+  }
+
+  // A line of a long listing (a file archived or put in place): kept with
+  // the lines before it until flush(), so that thousands of them cost a
+  // few writes.
+  void sayLater(std::string_view message) {
+    pending_.append(message).append(kLineEnd);
+    if (pending_.size() >= 16 * 1024) flush();
+  }
+
+  // Writes the lines kept so far, in one write: a line is never split.
+  void flush() {
+    if (pending_.empty()) return;
+    console.write(pending_);
+    pending_.clear();
   }
 
   // A failure's message; the first failure sets the exit status.
@@ -41,6 +54,8 @@ struct Session {
     say(message);
     if (status == kDone) status = code;
   }
+
+  std::string pending_ = {};  // lines said later, not yet written
 };
 
 }  // namespace doscmd

@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""Restore and backup benchmark by folder size: archset /U and /B through
+doscmd, side by side with the same work done by running the tools directly.
+
+    bench/restore_bench.py [build-dir] [runs] [files-per-folder ...]
+
+For each size (default 300, 3,000 and 30,000 small files in each of the six
+directories of an installation; the same seeded bytes every time), times,
+alternating in one run, `runs` (default 3) of each of
+
+  restore into empty folders
+    archset  archset /U with COMSPEC=doscmd: six MD, six PKUNZIP.EXE (each
+             doscmd starting unzip into a work folder and moving the files
+             into place), COPY ARCHSET.EXE and COPY RGARCH.CFG;
+    direct   mkdir -p of the six directories, six `unzip -q -o -j ARCHIVE
+             -d DIR`, two cp.
+  restore over the existing files
+    the same onto the installation as it is, every question answered All
+    from standard input (`A` once per archive); direct unzip -o replaces
+    without asking.
+  backup
+    archset  archset /B with COMSPEC=doscmd: DEL, six PKZIP.EXE (zip -9 -j
+             -nw -@ with the names on its standard input, in a work folder
+             on the drive), two COPY;
+    direct   rm -f, six `zip -9 -j -q ARCHIVE FILE...`, two cp (the file
+             lists made before the clock starts; above ARG_MAX the names go
+             through `zip -@` from a file instead).
+
+and prints the median wall time of each, the ratio of the medians and the
+median of the paired ratios. Targets: restore at most 1.15 times direct,
+backup at most 1.02 times direct, at every size.
+
+No terminal: a new session, standard output at /dev/null.
+"""
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+DIRS = ["RG", "RG/DATA", "RG/MISC", "RG/MENUS", "RG/PROTOCOL", "RG/MSGS"]
+ARCHIVES = [("BBSMSG.ZIP", "RG/MSGS"), ("BBSMAIN.ZIP", "RG"), ("BBSDATA.ZIP", "RG/DATA"),
+            ("BBSMISC.ZIP", "RG/MISC"), ("BBSMENUS.ZIP", "RG/MENUS"),
+            ("BBSPROT.ZIP", "RG/PROTOCOL")]
+CONFIG = (b'"C:\\RG"\r\n"C:\\RG\\DATA"\r\n"C:\\RG\\MISC"\r\n"C:\\RG\\MENUS"\r\n'
+          b'"C:\\RG\\PROTOCOL"\r\n"C:\\RG\\MSGS"\r\n"A"\r\n')
+ARG_LIMIT = 1 << 20  # bytes of file names above which the direct zip reads them from a file
+
+
+def generate(drive_c, archset, per_folder):
+    """The installation: per_folder small text files in each directory."""
+    rnd = random.Random(20261224)
+    words = [bytes(rnd.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(rnd.randint(2, 9)))
+             for _ in range(2000)]
+    corpus = b" ".join(rnd.choice(words) for _ in range(200_000))
+    for folder in DIRS:
+        path = os.path.join(drive_c, folder)
+        os.makedirs(path, exist_ok=True)
+        for n in range(per_folder):
+            size = rnd.randint(100, 2000)
+            start = rnd.randrange(len(corpus) - size)
+            with open(os.path.join(path, "M%06d.MSG" % n), "wb") as f:
+                f.write(corpus[start:start + size])
+    main = os.path.join(drive_c, "RG")
+    shutil.copy2(archset, os.path.join(main, "archset"))
+    with open(os.path.join(main, "rgarch.cfg"), "wb") as f:
+        f.write(CONFIG)
+
+
+def spawn(argv, cwd, env, stdin=None):
+    with open(stdin, "rb") if stdin else open(os.devnull, "rb") as given:
+        subprocess.run(argv, cwd=cwd, env=env, stdin=given, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, start_new_session=True, check=True)
+
+
+def timed(run):
+    start = time.perf_counter()
+    run()
+    return time.perf_counter() - start
+
+
+class Bench:
+    def __init__(self, build, scratch, per_folder):
+        self.archset = os.path.join(build, "archset")
+        self.doscmd = os.path.join(build, "doscmd")
+        self.zip = shutil.which("zip") or "/usr/bin/zip"
+        self.unzip = shutil.which("unzip") or "/usr/bin/unzip"
+        for program in (self.archset, self.doscmd, self.zip, self.unzip):
+            if not os.path.exists(program):
+                sys.exit(f"{program} is missing")
+        self.scratch = scratch
+        self.drive_c = os.path.join(scratch, "drive-c")
+        self.drive_a = os.path.join(scratch, "drive-a")
+        os.makedirs(self.drive_a)
+        generate(self.drive_c, self.archset, per_folder)
+        self.main_dir = os.path.join(self.drive_c, "RG")
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "COMSPEC": self.doscmd,
+                    "DOSDRIVE_A": self.drive_a, "DOSDRIVE_C": self.drive_c}
+        self.answers = os.path.join(scratch, "answers")
+        with open(self.answers, "wb") as f:
+            f.write(b"A\n" * len(ARCHIVES))
+        self.sources = {}
+        for archive, folder in ARCHIVES:
+            path = os.path.join(self.drive_c, folder)
+            names = sorted(os.path.join(path, e.name) for e in os.scandir(path)
+                           if e.is_file(follow_symlinks=False))
+            listing = os.path.join(scratch, archive + ".names")
+            with open(listing, "w") as f:
+                f.write("".join(n + "\n" for n in names))
+            self.sources[archive] = (names, listing)
+        # The archives to restore from, and what they must restore.
+        self.backup_direct()
+        self.original = self.snapshot()
+
+    def snapshot(self):
+        found = {}
+        for folder in DIRS:
+            path = os.path.join(self.drive_c, folder)
+            for entry in os.scandir(path):
+                if entry.is_file(follow_symlinks=False):
+                    with open(entry.path, "rb") as f:
+                        found[os.path.join(folder, entry.name)] = f.read()
+        return found
+
+    def a(self, name):
+        return os.path.join(self.drive_a, name)
+
+    # -- backup ----------------------------------------------------------
+
+    def backup_archset(self):
+        spawn([os.path.join(self.main_dir, "archset"), "/B"], self.main_dir, self.env)
+
+    def backup_direct(self):
+        spawn(["rm", "-f"] + [self.a(a) for a, _ in ARCHIVES], self.main_dir, self.env)
+        for archive, _ in ARCHIVES:
+            names, listing = self.sources[archive]
+            if sum(len(n) + 1 for n in names) < ARG_LIMIT:
+                spawn([self.zip, "-9", "-j", "-q", self.a(archive)] + names, self.main_dir,
+                      self.env)
+            else:
+                spawn([self.zip, "-9", "-j", "-q", self.a(archive), "-@"], self.main_dir,
+                      self.env, stdin=listing)
+        spawn(["cp", os.path.join(self.main_dir, "archset"), self.drive_a], self.main_dir,
+              self.env)
+        spawn(["cp", os.path.join(self.main_dir, "rgarch.cfg"), self.drive_a], self.main_dir,
+              self.env)
+
+    # -- restore ---------------------------------------------------------
+
+    def empty(self):
+        shutil.rmtree(self.main_dir)
+
+    def restore_archset(self, answers=None):
+        spawn([os.path.join(self.drive_a, "archset"), "/U"], self.drive_a, self.env,
+              stdin=answers)
+
+    def restore_direct(self):
+        dirs = [os.path.join(self.drive_c, d) for d in DIRS]
+        spawn(["mkdir", "-p"] + dirs, self.drive_a, self.env)
+        for archive, folder in ARCHIVES:
+            spawn([self.unzip, "-q", "-o", "-j", self.a(archive), "-d",
+                   os.path.join(self.drive_c, folder)], self.drive_a, self.env)
+        for name in ("archset", "rgarch.cfg"):
+            spawn(["cp", self.a(name), self.main_dir], self.drive_a, self.env)
+
+    # -- the runs --------------------------------------------------------
+
+    def compare(self, label, rows, runs, target, prepare=lambda: None, check=None):
+        """rows: (name, run) of the two variants; prints one line."""
+        if check:
+            for _, run in rows:  # a warm-up that also checks the result
+                prepare()
+                run()
+                check()
+        times = {name: [] for name, _ in rows}
+        for i in range(runs):
+            for name, run in rows if i % 2 == 0 else rows[::-1]:
+                prepare()
+                times[name].append(timed(run))
+        (a, at), (d, dt) = ((name, times[name]) for name, _ in rows)
+        ratio = statistics.median(at) / statistics.median(dt)
+        paired = statistics.median(x / y for x, y in zip(at, dt))
+        verdict = "ok" if ratio <= target else "OVER"
+        print(f"  {label:<26} {statistics.median(at):>9.3f} {statistics.median(dt):>9.3f} "
+              f"{ratio:>7.3f} {paired:>7.3f}   target {target:.2f} {verdict}", flush=True)
+
+    def check_restored(self):
+        if self.snapshot() != self.original:
+            sys.exit("a restore did not put the installation back")
+
+    def check_archives(self):
+        for archive, _ in ARCHIVES:
+            if not os.path.exists(self.a(archive)):
+                sys.exit(f"{archive} was not made")
+
+    def all(self, runs):
+        self.compare("restore into empty", [("archset", self.restore_archset),
+                                            ("direct", self.restore_direct)],
+                     runs, 1.15, prepare=self.empty, check=self.check_restored)
+        self.compare("restore over existing",
+                     [("archset", lambda: self.restore_archset(self.answers)),
+                      ("direct", self.restore_direct)],
+                     runs, 1.15, check=self.check_restored)
+        self.compare("backup", [("archset", self.backup_archset),
+                                ("direct", self.backup_direct)],
+                     runs, 1.02, check=self.check_archives)
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("ARCHSET_BINARY_DIR") or \
+        os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "build")
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    sizes = [int(s) for s in sys.argv[3:]] or [300, 3000, 30000]
+    print(f"{'':<28} {'archset s':>9} {'direct s':>9} {'ratio':>7} {'paired':>7}"
+          f"   ({runs} runs each, medians)")
+    for per_folder in sizes:
+        scratch = tempfile.mkdtemp(prefix="archset-bench-")
+        try:
+            print(f"{per_folder} files in each of six folders", flush=True)
+            Bench(os.path.abspath(build), scratch, per_folder).all(runs)
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+
+
+main()

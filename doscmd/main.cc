@@ -50,10 +50,11 @@
 //
 // Commands (command words ignoring case). Messages go to standard output,
 // each line ended with CR LF as DOS writes them.
-//   DEL path          removes the matching regular files. "File not found",
-//                     "Path not found", "Access denied".
+//   DEL path          removes the matching regular files. "File not found"
+//                     (nothing to delete: no failure), "Path not found",
+//                     "Access denied".
 //   MD path           makes one folder. "Unable to create directory" when
-//                     it exists or cannot be made.
+//                     it exists (no failure) or cannot be made.
 //   COPY src [dst]    copies the matching files to a file, into a folder,
 //                     or to a bare drive (its current folder); no dst: the
 //                     current folder. Copied into a folder, a file keeps its
@@ -61,7 +62,13 @@
 //                     existing file in any case, that file's name. Several
 //                     sources onto one file are joined. Existing files are
 //                     replaced, each copy put in place only when complete,
-//                     with its source's permissions and date.
+//                     with its source's permissions and date. A source is
+//                     read under a shared lock: one that another program
+//                     holds for writing is not copied ("Sharing violation
+//                     - NAME"). A source named exactly that is a symbolic
+//                     link is copied when the file it leads to lies inside
+//                     the same drive's folder ("Link leads outside the
+//                     drive - NAME" otherwise).
 //                     "        1 File(s) copied" (the count in 9 columns),
 //                     "File not found", "File cannot be copied onto
 //                     itself", "Path not found", "File creation error",
@@ -69,31 +76,61 @@
 //   PKZIP[.EXE] [-EX] archive [pattern ...]
 //                     adds the matching regular files (default `*.*`)
 //                     without paths and without recursion, at maximum
-//                     compression: zip -q -9 -j -nw ARCHIVE -- FILE...
-//                     (host paths, no wildcards left; ZIP and ZIPOPT
-//                     removed from its environment). An archive name
-//                     without a dot gets .ZIP.
+//                     compression: zip -9 -j -nw -b WORK WORK/ARCHIVE -@,
+//                     the host paths one a line on its standard input (any
+//                     number of them; a name with a line break goes after
+//                     `--`), ZIP and ZIPOPT removed from its environment.
+//                     WORK is a work folder beside the archive; the new
+//                     archive (an existing one is updated from a copy) gets
+//                     its name only when zip has ended well, so an archive
+//                     is replaced only by a complete one. "  Adding: NAME"
+//                     as zip takes each file. An archive name without a dot
+//                     gets .ZIP. "No files to add - NAME not made" (no
+//                     failure); failures end in "REASON - NAME not made",
+//                     after "Cannot read FILE" for each file zip could not
+//                     read.
 //   PKUNZIP[.EXE] archive [folder]
 //                     extracts every entry into the folder (default the
 //                     current one) without paths: unzip -q -j -o -d WORK --
-//                     ARCHIVE into a private folder made inside the target
-//                     (UNZIP, UNZIPOPT, ZIPINFO, ZIPINFOOPT removed; the
-//                     archive's name escaped from unzip's wildcards), then
-//                     only regular files are moved into the target. Links
-//                     and other entries are never restored, nothing lands
-//                     outside the target. A file that exists is asked about
-//                     on the terminal: "replace NAME? [y]es, [n]o, [A]ll,
-//                     [N]one: ".
+//                     ARCHIVE into a work folder (beside an empty target,
+//                     else inside it; UNZIP, UNZIPOPT, ZIPINFO, ZIPINFOOPT
+//                     removed; the archive's name escaped from unzip's
+//                     wildcards). Only when unzip has ended well are its
+//                     regular files put into the target (an empty target
+//                     is replaced by the work folder in one step), so an
+//                     archive is restored whole or not at all; any failure
+//                     is one line "REASON - NAME not extracted" (the disk
+//                     is full, the archive is damaged, interrupted, ...).
+//                     Links and other entries are never restored, nothing
+//                     lands outside the target. A file that exists is
+//                     asked about first: "replace NAME? [y]es, [n]o,
+//                     [A]ll, [N]one: ", the answer read from standard input
+//                     (at its end: None). "  Extracting: NAME" for each
+//                     file once it is in place. The target is read once,
+//                     however many files it holds.
 //   anything else     "Bad command or file name".
 // Other messages: "Required parameter missing", "Too many parameters",
 // "Invalid switch - /X" (built-ins take no switches; the archivers know
 // only -EX).
 //
+// Work folders and partial copies are named .doscmd-XXXXXX and locked by
+// their maker while it lives; one whose maker was killed outright is
+// removed by the next doscmd that works in that folder.
+//
+// Exit status: 0 done (ordinary outcomes included), 1 a wrong command line,
+// 2 a file, folder or program not found, 3 a file that cannot be made,
+// read or copied, 4 the disk is full, 5 the archiver failed. A failed
+// archiver run or COPY, with standard input and output a terminal, waits
+// for a key ("Press any key to continue . . .") before doscmd exits.
+//
 // zip and unzip are found in the absolute folders of PATH, else in
 // /usr/bin; when missing: "Bad command or file name". They run with the
-// default handling of every signal; doscmd itself ignores the break keys
-// (SIGINT, SIGQUIT), so that a break ends the archiver and doscmd still
-// cleans up after it.
+// default handling of every signal, with nothing to read (zip: only its
+// list) and in a session of their own, so that they have no terminal to ask
+// on. doscmd catches the break keys (SIGINT, SIGQUIT), SIGTERM and SIGHUP,
+// passes them on to the archiver, removes its work folders and then ends
+// by the same signal (SIGQUIT as exit status 131, without a core file).
+// SIGPIPE is ignored: a closed output never stops a command half way.
 #include <string>
 #include <vector>
 

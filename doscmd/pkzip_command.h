@@ -11,14 +11,19 @@ namespace doscmd {
 // pattern stands for (no pattern: `*.*` of the current folder) to the
 // archive, without their folders and without going into subfolders, at
 // the highest compression, through Info-ZIP zip:
-//   zip -q -9 -j -nw ARCHIVE -- FILE...
-// with every path a host path and no wildcards left to zip, and the
-// variables ZIP and ZIPOPT taken out of its environment. The archive
-// itself is never added to itself; a second file of the same name from
-// another folder is left out (zip -j cannot store both). Messages: "Bad
-// command or file name" (no zip), "File not found" (nothing to add),
-// "File creation error" (an archive name that cannot be a file), and
-// those of locateArchive.
+//   zip -9 -j -nw -b WORK WORK/ARCHIVE -@ [-- NAME...]
+// with the host paths one a line on its standard input (those holding a
+// line break after `--`), no wildcards left to zip, and the variables ZIP
+// and ZIPOPT taken out of its environment. WORK is a work folder beside the
+// archive; an existing archive is updated from a copy there, and the new
+// one gets the archive's name only when zip has ended well and read every
+// file. The archive itself is never added to itself; a second file of the
+// same name from another folder is left out (zip -j cannot store both).
+// Messages: "  Adding: NAME" as zip takes each file; "Bad command or file
+// name" (no zip), "No files to add - NAME not made" (no failure), "Cannot
+// read FILE" for each file zip could not read, "REASON - NAME not made"
+// when zip failed or a signal came (the archive as it was), and those of
+// locateArchive.
 void runPkzip(Session& session, const std::vector<Word>& args);
 
 }  // namespace doscmd

@@ -141,7 +141,7 @@ class Console::Impl {
   void lend() {
     if (!renderer_) return;
     renderer_->lend();
-    flush();
+    flushAsIs();
     terminal_->lend();
   }
 
@@ -167,7 +167,7 @@ class Console::Impl {
   void release() {
     if (!renderer_) return;
     renderer_->release();
-    flush();
+    flushAsIs();
     terminal_->release();
   }
 
@@ -195,8 +195,18 @@ class Console::Impl {
     if (!out.empty()) streams_.writeOutput(out);
   }
 
+  // What the operation changed, in one write; after a stop (the program was
+  // stopped and has gone on meanwhile) the whole screen instead, which holds
+  // the change already.
   void flush() {
     if (!renderer_) return;
+    if (terminal_->continued()) renderer_->redraw();
+    flushAsIs();
+  }
+
+  // The same without looking for a stop, for the sequences that hand the
+  // terminal over (a redraw would take it back).
+  void flushAsIs() {
     std::string out = renderer_->takeOutput();
     if (!out.empty()) terminal_->write(out);
   }

@@ -272,6 +272,31 @@ TEST(Console, AfterAStopTheWaitForAKeyDrawsTheWholeScreenAgain) {
   EXPECT_TRUE(drawn.ends_with("\x1b[4 q\x1b[2;7H\x1b[?25h")) << drawn.substr(drawn.size() - 30);
 }
 
+// Gone on while busy: the next output is the whole screen instead of its
+// change; handing the terminal over does not take it back for a redraw.
+TEST(Console, AfterAStopTheNextOutputDrawsTheWholeScreen) {
+  ConsoleOn c;
+  c.console.printLine("first");
+  c.terminal.clearRecord();
+  c.terminal.continuedPending = true;
+  c.console.lend();
+  ASSERT_EQ(c.terminal.writes.size(), 1u);
+  EXPECT_EQ(c.terminal.writes[0].find("\x1b[1;24r"), std::string::npos);
+  EXPECT_TRUE(c.terminal.continuedPending);
+  c.terminal.continuedPending = false;
+  c.console.takeBack();
+  c.terminal.clearRecord();
+  c.terminal.continuedPending = true;
+  c.console.print("more");
+  ASSERT_EQ(c.terminal.writes.size(), 1u);
+  const std::string& drawn = c.terminal.writes[0];
+  EXPECT_TRUE(drawn.starts_with("\x1b[1;24r\x1b[?25l")) << drawn;
+  EXPECT_NE(drawn.find("first"), std::string::npos);
+  EXPECT_NE(drawn.find("more"), std::string::npos);
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), ' '), 80 * 25 - 5 - 4);
+  EXPECT_FALSE(c.terminal.continuedPending);
+}
+
 TEST(Console, WithoutTerminalKeepsTheModelAndDrawsNothing) {
   FakeStdStreams streams;
   Console console(nullptr, streams);

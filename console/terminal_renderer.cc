@@ -125,6 +125,7 @@ void TerminalRenderer::take() {
 }
 
 void TerminalRenderer::redraw() {
+  out_.clear();
   take();
   for (int line = 1; line <= screen_.height(); ++line) {
     for (int column = 1; column <= screen_.width(); ++column)

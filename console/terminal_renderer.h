@@ -44,7 +44,8 @@ class TerminalRenderer final : public ScreenObserver {
   // After the terminal was out of the program's hands without a lend() (the
   // program was stopped): the program's use again, as take(), and every
   // cell of the screen sent in its colours, so that nothing on the terminal
-  // is assumed.
+  // is assumed. What was collected and not yet taken is dropped: the screen
+  // holds it already.
   void redraw();
 
   // The cursor as the terminal should show it from the end of the current

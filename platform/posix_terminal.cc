@@ -38,6 +38,7 @@ struct SavedTerminal {
   // that a wait for a key wakes up and the screen is drawn again.
   int continuedWriteFd = -1;
   int continuedReadFd = -1;
+  volatile sig_atomic_t continuedSinceAsked = 0;  // for continued()
 };
 
 SavedTerminal saved;
@@ -124,6 +125,7 @@ PosixTerminal::PosixTerminal(int outputFd, int inputFd, int ownedFd)
   if (::tcgetattr(inputFd_, &saved.start) == 0) saved.startKnown = 1;
 
   saved.suspended = 0;
+  saved.continuedSinceAsked = 0;
   int continuedPipe[2];
   if (::pipe2(continuedPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
     saved.continuedReadFd = continuedPipe[0];
@@ -166,13 +168,7 @@ std::optional<unsigned char> PosixTerminal::readByte(int timeoutMs) {
     return ::poll(wanted, count, wait);
   });
   if (ready <= 0) return std::nullopt;
-  if (count == 2 && (wanted[1].revents & POLLIN)) {
-    char drained[16];
-    while (::read(saved.continuedReadFd, drained, sizeof drained) > 0) {
-    }
-    continued_ = true;
-    return std::nullopt;
-  }
+  if (count == 2 && (wanted[1].revents & POLLIN)) return std::nullopt;  // see continued()
   if (!(wanted[0].revents & POLLIN)) return std::nullopt;
   unsigned char byte;
   ssize_t got = retryOnInterrupt([&] { return ::read(inputFd_, &byte, 1); });
@@ -192,7 +188,12 @@ void PosixTerminal::take() {
 }
 
 bool PosixTerminal::continued() {
-  return std::exchange(continued_, false);
+  if (!saved.continuedSinceAsked) return false;
+  saved.continuedSinceAsked = 0;
+  char drained[16];
+  while (::read(saved.continuedReadFd, drained, sizeof drained) > 0) {
+  }
+  return true;
 }
 
 void PosixTerminal::lend() {
@@ -247,8 +248,9 @@ void resumeTerminalFromSignal() {
   }
   // Also after a SIGSTOP, which left the mode alone: whatever happened
   // meanwhile, the program's mode and a screen drawn again.
-  if (setProgramMode() && saved.continuedWriteFd >= 0) {
-    (void)!::write(saved.continuedWriteFd, "c", 1);
+  if (setProgramMode()) {
+    saved.continuedSinceAsked = 1;
+    if (saved.continuedWriteFd >= 0) (void)!::write(saved.continuedWriteFd, "c", 1);
   }
 }
 

@@ -47,7 +47,6 @@ class PosixTerminal final : public Terminal {
   int inputFd_;
   int ownedFd_;
   TerminalSize size_;
-  bool continued_ = false;
 };
 
 // The console's terminal: standard output when it is a terminal, else the

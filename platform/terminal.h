@@ -43,7 +43,8 @@ class Terminal {
 
   // Whether the program was stopped (job control) and has gone on since the
   // last call: the terminal is the program's again, but what it shows is
-  // not known. A readByte waiting when it happens returns nullopt at once.
+  // not known. A readByte waiting when it happens returns nullopt at once,
+  // and again at every call until this has been asked.
   virtual bool continued() = 0;
 
   // The size at start; 80x25 when it could not be read.

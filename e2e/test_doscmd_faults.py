@@ -167,10 +167,13 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
             harness.write_file(os.path.join(self.msgs, "GENERAL.MSG"), b"the good old messages\r\n")
             self.archive("BBSMSG.ZIP", big)
 
-        def kill_unzip(process):
-            pid = self.child_of(process, "unzip")
-            wait_until(lambda: bytes_below(self.work_folder(self.msgs)) > 0, what="unzip's output")
-            os.kill(pid, signal.SIGKILL)
+        def kill_unzip(work_in):
+            def kill(process):
+                pid = self.child_of(process, "unzip")
+                wait_until(lambda: bytes_below(self.work_folder(work_in)) > 0,
+                           what="unzip's output")
+                os.kill(pid, signal.SIGKILL)
+            return kill
 
         def signal_doscmd(number):
             def send(process):
@@ -180,13 +183,20 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
                 os.kill(process.pid, number)
             return send
 
+        empty = self.mkdir("bbs", "EMPTY")
         cases = [
-            # name, preparation, what to do while it runs, message, status
+            # name, preparation, what to do while it runs, message, status[, target]
             ("damaged archive", damaged, None,
              b"Archive damaged - BBSMSG.ZIP not extracted\r\n", 5),
+            # Into an empty folder the work is beside it, to take its place.
+            ("damaged archive into an empty folder", damaged, None,
+             b"Archive damaged - BBSMSG.ZIP not extracted\r\n", 5, "EMPTY"),
+            ("unzip killed, into an empty folder", lambda: self.archive("BBSMSG.ZIP", zeros),
+             kill_unzip(self.drive_c), b"Interrupted - BBSMSG.ZIP not extracted\r\n", 5,
+             "EMPTY"),
             ("full disk", full_disk, None,
              b"Insufficient disk space - BBSMSG.ZIP not extracted\r\n", 4),
-            ("unzip killed", lambda: self.archive("BBSMSG.ZIP", zeros), kill_unzip,
+            ("unzip killed", lambda: self.archive("BBSMSG.ZIP", zeros), kill_unzip(self.msgs),
              b"Interrupted - BBSMSG.ZIP not extracted\r\n", 5),
             ("SIGTERM", lambda: self.archive("BBSMSG.ZIP", zeros), signal_doscmd(signal.SIGTERM),
              b"Interrupted - BBSMSG.ZIP not extracted\r\n", -signal.SIGTERM),
@@ -197,20 +207,21 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
             ("Ctrl-\\", lambda: self.archive("BBSMSG.ZIP", zeros), signal_doscmd(signal.SIGQUIT),
              b"Interrupted - BBSMSG.ZIP not extracted\r\n", 128 + signal.SIGQUIT),
         ]
-        for name, prepare, during, message, status in cases:
+        for name, prepare, during, message, status, *target in cases:
             with self.subTest(name):
                 prepare()
-                before = self.snapshot(self.msgs)
+                target = (target or ["MSGS"])[0]
+                before = self.snapshot(self.drive_c)
                 # Every existing file would be replaced: the answer is All.
                 with open(self.answers, "rb") as answers:
-                    process = self.start('PKUNZIP BBSMSG.ZIP "C:\\MSGS"', stdin=answers)
+                    process = self.start(f'PKUNZIP BBSMSG.ZIP "C:\\{target}"', stdin=answers)
                 if during:
                     during(process)
                 out, err = process.communicate(timeout=120)
                 self.assertEqual(out, message, err)
                 self.assertEqual(process.returncode, status)
-                self.assertEqual(self.snapshot(self.msgs), before)
-                self.assert_nothing_left(self.msgs, self.drive_a)
+                self.assertEqual(self.snapshot(self.drive_c), before)
+                self.assert_nothing_left(self.drive_c, self.drive_a)
                 self.unmount()
                 os.remove(self.a("BBSMSG.ZIP"))
 
@@ -332,11 +343,16 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
             self.assertEqual(sorted(z.namelist()), names)
         self.assert_nothing_left(self.drive_a)
 
+        # Into an empty folder: the folder unzip filled takes its place, with
+        # the permissions the folder had.
         target = self.mkdir("bbs", "BACK")
+        os.chmod(target, 0o751)
         status, out = self.dos('PKUNZIP HUGE.ZIP "C:\\BACK"')
         self.assertEqual(status, 0, out[-300:])
         self.assertEqual(out.count(b"  Extracting: "), len(names))
         self.assertEqual(sorted(os.listdir(target)), names)
+        self.assertEqual(stat.S_IMODE(os.stat(target).st_mode), 0o751)
+        self.assert_nothing_left(self.drive_c)
 
     # -- COPY ------------------------------------------------------------
 

@@ -169,13 +169,19 @@ def in_order(out):
                for message in ("Out of memory", "Out of string space"))
 
 
+# What the dynamic loader of the interpreter (/bin/true) says when it cannot
+# load under the limit.
+LOADER_LINES = re.compile(rb"^(/bin/true: .*|cannot allocate TLS data structures for initial "
+                          rb"thread)\n$")
+
+
 def own_errors(result):
     """The run's standard error without the commands' own lines: under a
     limit that a statically linked archset runs in, the interpreter
     (/bin/true, linked dynamically) may fail to load, which the run never
     examines."""
     return b"".join(line for line in result.stderr.splitlines(keepends=True)
-                    if not line.startswith(b"/bin/true: "))
+                    if not LOADER_LINES.match(line))
 
 
 class LittleMemory(unittest.TestCase):

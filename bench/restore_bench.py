@@ -24,7 +24,9 @@ alternating in one run, `runs` (default 3) of each of
              on the drive), two COPY;
     direct   rm -f, six `zip -9 -j -q ARCHIVE FILE...`, two cp (the file
              lists made before the clock starts; above ARG_MAX the names go
-             through `zip -@` from a file instead).
+             through `zip -@` from a file instead); and once more without
+             -q, zip writing a line per file as it does for doscmd's
+             progress, which shows doscmd's own share.
 
 and prints the median wall time of each, the ratio of the medians and the
 median of the paired ratios. Targets: restore at most 1.15 times direct,
@@ -133,15 +135,16 @@ class Bench:
     def backup_archset(self):
         spawn([os.path.join(self.main_dir, "archset"), "/B"], self.main_dir, self.env)
 
-    def backup_direct(self):
+    def backup_direct(self, quiet=True):
         spawn(["rm", "-f"] + [self.a(a) for a, _ in ARCHIVES], self.main_dir, self.env)
+        shown = ["-q"] if quiet else []
         for archive, _ in ARCHIVES:
             names, listing = self.sources[archive]
             if sum(len(n) + 1 for n in names) < ARG_LIMIT:
-                spawn([self.zip, "-9", "-j", "-q", self.a(archive)] + names, self.main_dir,
+                spawn([self.zip, "-9", "-j"] + shown + [self.a(archive)] + names, self.main_dir,
                       self.env)
             else:
-                spawn([self.zip, "-9", "-j", "-q", self.a(archive), "-@"], self.main_dir,
+                spawn([self.zip, "-9", "-j"] + shown + [self.a(archive), "-@"], self.main_dir,
                       self.env, stdin=listing)
         spawn(["cp", os.path.join(self.main_dir, "archset"), self.drive_a], self.main_dir,
               self.env)
@@ -206,6 +209,11 @@ class Bench:
                      runs, 1.15, check=self.check_restored)
         self.compare("backup", [("archset", self.backup_archset),
                                 ("direct", self.backup_direct)],
+                     runs, 1.02, check=self.check_archives)
+        # doscmd shows each file as zip takes it; zip's own cost of saying so
+        # is in this comparison, doscmd's alone is the rest.
+        self.compare("backup, zip showing files", [("archset", self.backup_archset),
+                                                   ("direct", lambda: self.backup_direct(False))],
                      runs, 1.02, check=self.check_archives)
 
 

@@ -168,9 +168,10 @@ class FakeHostFs final : public archset::DosHostFs {
            na->id == nb->id;
   }
 
+  std::set<std::string> unwritable;  // folders no work folder can be made in
   std::optional<std::string> makePrivateFolder(const std::string& inside) override {
     onPath(inside);
-    if (!isFolder(inside)) return std::nullopt;
+    if (!isFolder(inside) || unwritable.count(inside)) return std::nullopt;
     char name[32];
     std::snprintf(name, sizeof name, ".doscmd-%06d", ++privateFolders);
     std::string path = inside + "/" + name;

@@ -168,11 +168,17 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
   // and each file is moved in. Either way the work stays on the target's
   // file system and inside its drive.
   const std::string parent = target->substr(0, target->rfind('/'));
-  const bool whole = existing.empty() && *target != parsed.path.drive->root && !parent.empty() &&
+  bool whole = existing.empty() && *target != parsed.path.drive->root && !parent.empty() &&
                      session.fs.sameFileSystem(parent, *target);
   if (whole) listWithoutAbandonedWork(session.fs, parent);
   FolderIndex index(std::move(existing));
-  WorkFolder work(session.fs, whole ? parent : *target);
+  std::optional<WorkFolder> workFolder;
+  workFolder.emplace(session.fs, whole ? parent : *target);
+  if (whole && !workFolder->path()) {  // a folder the user may not write to holds the target
+    whole = false;
+    workFolder.emplace(session.fs, *target);
+  }
+  const WorkFolder& work = *workFolder;
   if (!work.path()) return session.fail(kCannotDo, std::string(kFileCreationError) + notExtracted);
 
   // The folder part of the archive's path is taken literally by unzip;

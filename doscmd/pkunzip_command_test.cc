@@ -70,6 +70,16 @@ TEST_F(PkunzipTest, IntoAFolderThatHoldsFilesOrIsADriveOrMountedEachFileIsMovedI
     EXPECT_EQ(host_.fs.content(std::string(folder) + "/two"), "new two") << folder;
 }
 
+TEST_F(PkunzipTest, AnEmptyFolderInAFolderThatTakesNoWorkGetsItsFilesMovedIn) {
+  host_.fs.addFolder("/c/RG/NEW");
+  host_.fs.unwritable = {"/c/RG"};
+  host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\NEW");
+  ASSERT_EQ(host_.spawn.runs.size(), 1u);
+  EXPECT_EQ(host_.spawn.runs[0].args.at(4), "/c/RG/NEW/.doscmd-000001");
+  EXPECT_EQ(host_.fs.pathsBelow("/c/RG/NEW"), (Args{"/c/RG/NEW/GENERAL.MSG", "/c/RG/NEW/two"}));
+  EXPECT_EQ(host_.status, kDone);
+}
+
 TEST_F(PkunzipTest, WithoutAFolderIntoTheCurrentOne) {
   host_.fs.cwd = "/c/RG/MSGS";
   host_.run("PKUNZIP A:\\BBSMSG");  // .ZIP added

@@ -5,7 +5,8 @@
 namespace doscmd {
 
 void runDel(Session& session, const std::vector<Word>& args) {
-  if (const Word* word = firstSwitch(args, '/')) return session.fail(kBadCommandLine, invalidSwitch(word->text));
+  if (const Word* word = firstSwitch(args, '/'))
+    return session.fail(kBadCommandLine, invalidSwitch(word->text));
   if (args.empty()) return session.fail(kBadCommandLine, kRequiredParameterMissing);
   if (args.size() > 1) return session.fail(kBadCommandLine, kTooManyParameters);
 

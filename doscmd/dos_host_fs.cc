@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -87,11 +89,24 @@ class Descriptor {
   int fd_;
 };
 
+// Opens a file to read by a physical path without following a symbolic
+// link anywhere in it (one swapped in for a folder since the path was
+// found fails with ELOOP). Where the kernel lacks openat2, only the last
+// name is guarded.
+int openPhysical(const std::string& path) {
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  open_how how{};
+  how.flags = kFlags;
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  int fd = static_cast<int>(retryOnInterrupt(
+      [&] { return ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how); }));
+  if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return fd;
+  return retryOnInterrupt([&] { return ::open(path.c_str(), kFlags); });
+}
+
 // Appends one regular file to out. Returns 0 or the errno of the failure.
 int appendFile(const std::string& source, int out, struct stat* sourceStat) {
-  Descriptor in(retryOnInterrupt([&] {
-    return ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  }));
+  Descriptor in(openPhysical(source));
   if (in.get() < 0) return errno;
   if (::fstat(in.get(), sourceStat) != 0) return errno;
   if (!S_ISREG(sourceStat->st_mode)) return EINVAL;
@@ -252,9 +267,8 @@ class PosixDosHostFs final : public DosHostFs {
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string path = inside + kWorkPrefix;
       if (!::mkdtemp(path.data())) return std::nullopt;
-      int fd = retryOnInterrupt([&] {
-        return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      });
+      int fd = retryOnInterrupt(
+          [&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
       if (fd >= 0 && markAsOurs(fd, path)) {
         marks_[path] = fd;
         return path;

@@ -24,7 +24,7 @@ struct HostEntry {
 
 enum class HostResult : std::uint8_t {
   done,
-  exists,   // an entry of the target name is in the way
+  exists,       // an entry of the target name is in the way
   noSpace,      // the disk or the user's quota is full
   busy,         // a source is being written by another program (it holds a lock)
   interrupted,  // an ending signal came (dos_host_signals.h)
@@ -41,7 +41,6 @@ struct LinkEnd {
   Kind kind = Kind::broken;
   std::string path;
 };
-
 
 // The host file system as the DOS command interpreter stand-in uses it.
 // Paths are absolute host paths. No operation follows a symbolic link in

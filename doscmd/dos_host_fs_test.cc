@@ -153,15 +153,15 @@ TEST_F(DosHostFsTest, ProgramsGetAClearedEnvironmentAndDefaultSignals) {
   ::signal(SIGINT, SIG_IGN);
   ::signal(SIGQUIT, SIG_IGN);
   std::string output;
-  HostRunEnd end = spawn.run(HostRun{
-      *sh,
-      {"-c",
-       "echo \"${ZIPOPT-unset} $ZIPOPT_KEPT\"; grep SigIgn /proc/self/status; "
-       "read first && echo \"$first\" >&2; (: < /dev/tty) 2>/dev/null || echo no terminal; "
-       "exit 9"},
-      {"ZIPOPT"},
-      "the names\n",
-      [&](std::string_view bytes) { output += bytes; }});
+  HostRunEnd end = spawn.run(
+      HostRun{*sh,
+              {"-c",
+               "echo \"${ZIPOPT-unset} $ZIPOPT_KEPT\"; grep SigIgn /proc/self/status; "
+               "read first && echo \"$first\" >&2; (: < /dev/tty) 2>/dev/null || echo no terminal; "
+               "exit 9"},
+              {"ZIPOPT"},
+              "the names\n",
+              [&](std::string_view bytes) { output += bytes; }});
   ::signal(SIGINT, SIG_DFL);
   ::signal(SIGQUIT, SIG_DFL);
   ::unsetenv("ZIPOPT");
@@ -174,7 +174,8 @@ TEST_F(DosHostFsTest, ProgramsGetAClearedEnvironmentAndDefaultSignals) {
   const unsigned long long mask = std::stoull(output.substr(18), nullptr, 16);
   EXPECT_EQ(mask & (1ull << (SIGINT - 1)), 0u);
   EXPECT_EQ(mask & (1ull << (SIGQUIT - 1)), 0u);
-  EXPECT_EQ(spawn.run(HostRun{at("missing"), {}, {}, std::nullopt, {}}).how, HostRunEnd::How::notStarted);
+  EXPECT_EQ(spawn.run(HostRun{at("missing"), {}, {}, std::nullopt, {}}).how,
+            HostRunEnd::How::notStarted);
   // Nothing to read, nothing kept: the run still ends.
   HostRunEnd killed = spawn.run(HostRun{*sh, {"-c", "cat; kill -KILL $$"}, {}, std::nullopt, {}});
   EXPECT_EQ(killed.how, HostRunEnd::How::bySignal);
@@ -216,6 +217,15 @@ TEST_F(DosHostFsTest, ACopyOfAFileHeldForWritingIsRefusedAndLeavesNothing) {
   }
   EXPECT_EQ(host_.copyFiles({at("rgarch.cfg")}, at("old"), true), HostResult::done);
   EXPECT_EQ(read(at("old")), "half written");
+}
+
+TEST_F(DosHostFsTest, ACopyNeverReadsThroughALinkedFolder) {
+  fs::create_directories(at("real"));
+  write(at("real/f"), "through a link");
+  fs::create_directory_symlink(at("real"), at("linked"));
+  EXPECT_EQ(host_.copyFiles({at("linked/f")}, at("copy"), false), HostResult::failed);
+  EXPECT_FALSE(fs::exists(at("copy")));
+  EXPECT_EQ(host_.copyFiles({at("real/f")}, at("copy"), false), HostResult::done);
 }
 
 TEST_F(DosHostFsTest, ALinkLeadsToAFileInsideTheFolderOrIsTold) {

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "doscmd/console_io.h"
+#include "doscmd/dos_host_fs.h"
+#include "doscmd/dos_host_spawn.h"
 #include "doscmd/drive_map.h"
 #include "doscmd/interpreter.h"
 #include "doscmd/session.h"
-#include "doscmd/dos_host_fs.h"
-#include "doscmd/dos_host_spawn.h"
 
 namespace doscmd::testing {
 

@@ -15,9 +15,11 @@ TEST(FolderIndex, FindsTheExactNameFirstThenTheFirstInAnyCase) {
                      {"TWO", HostKind::file},
                      {"two", HostKind::other}});
   const std::pair<const char*, const char*> cases[] = {
-      {"general.msg", "general.msg"}, {"GENERAL.MSG", "GENERAL.MSG"},
+      {"general.msg", "general.msg"},
+      {"GENERAL.MSG", "GENERAL.MSG"},
       {"General.Msg", "GENERAL.MSG"},  // byte order: capitals first
-      {"tWO", "TWO"},                  {"two", "two"},
+      {"tWO", "TWO"},
+      {"two", "two"},
   };
   for (const auto& [name, found] : cases) {
     const HostEntry* entry = index.find(name);

@@ -56,7 +56,8 @@ std::optional<std::pair<ExitStatus, std::string_view>> unzipFailure(const HostRu
   if (end.code == 0) return std::nullopt;
   if (end.code == 1) {
     if (output.find("skipping: ") == std::string::npos) return std::nullopt;
-    return std::pair{kArchiverFailed, std::string_view("Archive has entries that cannot be extracted")};
+    return std::pair{kArchiverFailed,
+                     std::string_view("Archive has entries that cannot be extracted")};
   }
   switch (end.code) {
     case 2:
@@ -155,7 +156,8 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
   if (!archive->exists) return session.fail(kNotFound, kFileNotFound);
 
   ParsedPath parsed = parseDosPath(session.drives, words->size() > 1 ? (*words)[1].text : "");
-  if (parsed.problem == PathProblem::invalidDrive) return session.fail(kBadCommandLine, kInvalidDrive);
+  if (parsed.problem == PathProblem::invalidDrive)
+    return session.fail(kBadCommandLine, kInvalidDrive);
   std::optional<std::string> target;
   if (parsed.problem == PathProblem::none) target = locateFolder(session.fs, parsed.path);
   if (!target) return session.fail(kNotFound, kPathNotFound);
@@ -169,7 +171,7 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
   // file system and inside its drive.
   const std::string parent = target->substr(0, target->rfind('/'));
   bool whole = existing.empty() && *target != parsed.path.drive->root && !parent.empty() &&
-                     session.fs.sameFileSystem(parent, *target);
+               session.fs.sameFileSystem(parent, *target);
   if (whole) listWithoutAbandonedWork(session.fs, parent);
   FolderIndex index(std::move(existing));
   std::optional<WorkFolder> workFolder;
@@ -195,7 +197,8 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
                        }};
   HostRunEnd end = session.spawn.run(run);
   if (end.how == HostRunEnd::How::notStarted) return session.fail(kNotFound, kBadCommand);
-  if (session.signalled() != 0) return session.fail(kArchiverFailed, std::string(kInterrupted) + notExtracted);
+  if (session.signalled() != 0)
+    return session.fail(kArchiverFailed, std::string(kInterrupted) + notExtracted);
   if (auto failure = unzipFailure(end, output)) {
     return session.fail(failure->first, std::string(failure->second) + notExtracted);
   }
@@ -206,7 +209,8 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
   // Renames only from here on: quick, and finished even when a signal comes.
   if (whole) {
     for (const HostEntry& entry : made) {
-      if (entry.kind != HostKind::file) session.fs.removeTree(joinHostPath(*work.path(), entry.name));
+      if (entry.kind != HostKind::file)
+        session.fs.removeTree(joinHostPath(*work.path(), entry.name));
     }
     if (session.fs.replaceEmptyFolder(*work.path(), *target)) {
       for (const Placement& placement : *placements)
@@ -221,7 +225,8 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
     if (moved == HostResult::done) {
       session.sayLater("  Extracting: " + printableName(placement.name));
     } else {
-      session.fail(kCannotDo, std::string(kFileCreationError) + " - " + printableName(placement.name));
+      session.fail(kCannotDo,
+                   std::string(kFileCreationError) + " - " + printableName(placement.name));
     }
   }
 }

@@ -105,14 +105,15 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
     zipArgs.push_back("--");
     zipArgs.insert(zipArgs.end(), odd.begin(), odd.end());
   }
-  ZipOutput output(sources.names,
-                   [&](std::string_view name) { session.sayLater("  Adding: " + printableName(name)); });
+  ZipOutput output(sources.names, [&](std::string_view name) {
+    session.sayLater("  Adding: " + printableName(name));
+  });
   // Each piece of zip's output is shown as it comes.
-  HostRunEnd end = session.spawn.run(archset::HostRun{*zip, zipArgs, {"ZIP", "ZIPOPT"},
-                                                      std::move(list), [&](std::string_view bytes) {
-                                                        output.feed(bytes);
-                                                        session.flush();
-                                                      }});
+  HostRunEnd end = session.spawn.run(archset::HostRun{
+      *zip, zipArgs, {"ZIP", "ZIPOPT"}, std::move(list), [&](std::string_view bytes) {
+        output.feed(bytes);
+        session.flush();
+      }});
   session.flush();
 
   if (end.how == HostRunEnd::How::notStarted) return session.fail(kNotFound, kBadCommand);
@@ -124,11 +125,12 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
   if (output.diskFull()) {
     return session.fail(kDiskFull, std::string(kInsufficientDiskSpace) + notMade);
   }
-  if (end.code == 4) return session.fail(kArchiverFailed, std::string(kInsufficientMemory) + notMade);
+  if (end.code == 4)
+    return session.fail(kArchiverFailed, std::string(kInsufficientMemory) + notMade);
   if (end.code != 0 || !output.unreadable().empty()) {
-    return session.fail(kArchiverFailed,
-                        (output.unreadable().empty() ? "Archiver failed" : "Files not read") +
-                            notMade);
+    return session.fail(
+        kArchiverFailed,
+        (output.unreadable().empty() ? "Archiver failed" : "Files not read") + notMade);
   }
   archset::HostResult placed = session.fs.moveFile(workArchive, archivePath, true);
   if (placed != archset::HostResult::done) {

@@ -112,7 +112,9 @@ struct ZipCase {
 TEST_F(PkzipTest, AnArchiveIsReplacedOnlyByACompleteOne) {
   using How = archset::HostRunEnd::How;
   const ZipCase cases[] = {
-      {{How::bySignal, 9}, "  adding: -rf", "  Adding: -rf\r\nInterrupted - X.ZIP not made\r\n",
+      {{How::bySignal, 9},
+       "  adding: -rf",
+       "  Adding: -rf\r\nInterrupted - X.ZIP not made\r\n",
        kArchiverFailed},
       {{How::ended, 18},
        "  adding: -rf\n\tzip warning: could not open for reading: -rf\n"
@@ -120,10 +122,14 @@ TEST_F(PkzipTest, AnArchiveIsReplacedOnlyByACompleteOne) {
        "  Adding: -rf\r\n  Adding: GENERAL.MSG\r\nCannot read -rf\r\n"
        "Files not read - X.ZIP not made\r\n",
        kArchiverFailed},
-      {{How::ended, 0}, "\tzip warning: name not matched: /c/RG/MSGS/-rf\n",
-       "Cannot read -rf\r\nFiles not read - X.ZIP not made\r\n", kArchiverFailed},
-      {{How::ended, 14}, "zip I/O error: No space left on device\n",
-       "Insufficient disk space - X.ZIP not made\r\n", kDiskFull},
+      {{How::ended, 0},
+       "\tzip warning: name not matched: /c/RG/MSGS/-rf\n",
+       "Cannot read -rf\r\nFiles not read - X.ZIP not made\r\n",
+       kArchiverFailed},
+      {{How::ended, 14},
+       "zip I/O error: No space left on device\n",
+       "Insufficient disk space - X.ZIP not made\r\n",
+       kDiskFull},
       {{How::ended, 4}, "", "Insufficient memory - X.ZIP not made\r\n", kArchiverFailed},
       {{How::ended, 16}, "", "Archiver failed - X.ZIP not made\r\n", kArchiverFailed},
   };

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "doscmd/console_io.h"
-#include "doscmd/drive_map.h"
-#include "doscmd/messages.h"
 #include "doscmd/dos_host_fs.h"
 #include "doscmd/dos_host_spawn.h"
+#include "doscmd/drive_map.h"
+#include "doscmd/messages.h"
 
 namespace doscmd {
 

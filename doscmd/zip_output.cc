@@ -18,8 +18,7 @@ std::string_view baseName(std::string_view path) {
 
 }  // namespace
 
-ZipOutput::ZipOutput(std::vector<std::string> names,
-                     std::function<void(std::string_view)> onAdding)
+ZipOutput::ZipOutput(std::vector<std::string> names, std::function<void(std::string_view)> onAdding)
     : names_(std::move(names)), onAdding_(std::move(onAdding)) {}
 
 void ZipOutput::feed(std::string_view bytes) {

@@ -30,9 +30,9 @@ class ZipOutput {
 
   std::vector<std::string> names_;
   std::function<void(std::string_view)> onAdding_;
-  std::size_t next_ = 0;      // the name zip takes next, normally
-  std::string pending_;       // the part of a line not yet understood
-  bool inName_ = false;       // pending_ follows "  adding: "
+  std::size_t next_ = 0;  // the name zip takes next, normally
+  std::string pending_;   // the part of a line not yet understood
+  bool inName_ = false;   // pending_ follows "  adding: "
   bool skipToLineEnd_ = false;
   std::vector<std::string> unreadable_;
   bool diskFull_ = false;

@@ -97,12 +97,16 @@ void childrenPath(char (&path)[64]) {
   const char head[] = "/proc/self/task/";
   const char tail[] = "/children";
   std::size_t at = 0;
-  for (char c : std::string_view(head)) path[at++] = c;
+  for (char c : std::string_view(head))
+    path[at++] = c;
   char digits[16];
   int count = 0;
-  for (long pid = ::getpid(); pid > 0 && count < 16; pid /= 10) digits[count++] = static_cast<char>('0' + pid % 10);
-  while (count > 0) path[at++] = digits[--count];
-  for (char c : std::string_view(tail)) path[at++] = c;
+  for (long pid = ::getpid(); pid > 0 && count < 16; pid /= 10)
+    digits[count++] = static_cast<char>('0' + pid % 10);
+  while (count > 0)
+    path[at++] = digits[--count];
+  for (char c : std::string_view(tail))
+    path[at++] = c;
   path[at] = '\0';
 }
 
@@ -194,8 +198,8 @@ int spawnChild(const SpawnRequest& request, StartedChild& child) {
     if (::pipe2(input.ends, O_CLOEXEC) != 0) return errno;
     error = ::posix_spawn_file_actions_adddup2(actions.get(), input.ends[0], STDIN_FILENO);
   } else if (request.input == Stream::nothing) {
-    error = ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null",
-                                               O_RDONLY, 0);
+    error =
+        ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
   if (error != 0) return error;
   if (request.output == Stream::pipe) {
@@ -205,10 +209,10 @@ int spawnChild(const SpawnRequest& request, StartedChild& child) {
       error = ::posix_spawn_file_actions_adddup2(actions.get(), output.ends[1], STDERR_FILENO);
     }
   } else if (request.output == Stream::nothing) {
-    error = ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null",
-                                               O_WRONLY, 0);
-    if (error == 0) error = ::posix_spawn_file_actions_adddup2(actions.get(), STDOUT_FILENO,
-                                                               STDERR_FILENO);
+    error =
+        ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (error == 0)
+      error = ::posix_spawn_file_actions_adddup2(actions.get(), STDOUT_FILENO, STDERR_FILENO);
   }
   if (error != 0) return error;
 

@@ -188,9 +188,9 @@ TEST(SpawnChild, FeedsItsInputAndReadsBothOutputsThroughOnePipe) {
 
 TEST(SpawnChild, InNothingAndANewSessionTheChildHasNoInputAndNoTerminal) {
   // /dev/tty cannot be opened without a controlling terminal.
-  SpawnRequest request =
-      shRequest("read line && echo read; [ \"$(cut -d' ' -f6 /proc/$$/stat)\" -eq $$ ] && echo leader; "
-                "(: < /dev/tty) 2>/dev/null || echo no-tty");
+  SpawnRequest request = shRequest(
+      "read line && echo read; [ \"$(cut -d' ' -f6 /proc/$$/stat)\" -eq $$ ] && echo leader; "
+      "(: < /dev/tty) 2>/dev/null || echo no-tty");
   request.input = SpawnRequest::Stream::nothing;
   request.output = SpawnRequest::Stream::pipe;
   request.newSession = true;

@@ -176,6 +176,23 @@ TEST_F(DosHostFsTest, ProgramsGetAClearedEnvironmentAndDefaultSignals) {
   EXPECT_EQ(mask & (1ull << (SIGQUIT - 1)), 0u);
   EXPECT_EQ(spawn.run(HostRun{at("missing"), {}, {}, std::nullopt, {}}).how,
             HostRunEnd::How::notStarted);
+  // Output written after the program has ended, by what it left running,
+  // is read to its end too; and a long output arrives whole.
+  std::string later;
+  EXPECT_EQ(spawn
+                .run(HostRun{*sh,
+                             {"-c", "echo now; (sleep 0.2; echo later) & exit 3"},
+                             {},
+                             std::nullopt,
+                             [&](std::string_view bytes) { later += bytes; }})
+                .code,
+            3);
+  EXPECT_EQ(later, "now\nlater\n");
+  std::string lines;
+  spawn.run(HostRun{*sh, {"-c", "i=0; while [ $i -lt 5000 ]; do echo \"line $i\"; i=$((i+1)); done"},
+                    {}, "", [&](std::string_view bytes) { lines += bytes; }});
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 5000);
+  EXPECT_TRUE(lines.ends_with("\nline 4999\n")) << lines.substr(lines.size() - 40);
   // Nothing to read, nothing kept: the run still ends.
   HostRunEnd killed = spawn.run(HostRun{*sh, {"-c", "cat; kill -KILL $$"}, {}, std::nullopt, {}});
   EXPECT_EQ(killed.how, HostRunEnd::How::bySignal);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -29,12 +30,35 @@ bool isUnset(std::string_view entry, const std::vector<std::string>& unset) {
   return false;
 }
 
+// A descriptor that becomes readable when the child ends (-1 where the
+// kernel has none): a pause between reads is cut short by the end.
+int openEndOf(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// Waits up to 2 ms, less when the child ends meanwhile.
+void pause(int end) {
+  if (end < 0) {
+    ::usleep(2000);
+    return;
+  }
+  pollfd fd = {end, POLLIN, 0};
+  ::poll(&fd, 1, 2);
+}
+
 // Feeds the child's input and reads its output until both are done: the
 // two at once, so that neither side can wait for the other.
 void exchange(const StartedChild& child, std::string_view input,
               const std::function<void(std::string_view)>& onOutput) {
   int in = child.input;
   int out = child.output;
+  // Only a reader that pauses needs to see the end.
+  int end = out >= 0 ? openEndOf(child.pid) : -1;
   if (in >= 0) ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) | O_NONBLOCK);
   std::size_t fed = 0;
   std::array<char, 16 * 1024> buffer;
@@ -62,8 +86,9 @@ void exchange(const StartedChild& child, std::string_view input,
       if (got > 0) {
         if (onOutput) onOutput(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
         // A program that writes a line per file wakes this process once
-        // per pause rather than once per line; a pause goes unseen.
-        if (in < 0) ::usleep(2000);
+        // per pause rather than once per line; a pause goes unseen, and
+        // the program's end is not waited out.
+        if (in < 0) pause(end);
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         ::close(out);
         out = -1;
@@ -72,6 +97,7 @@ void exchange(const StartedChild& child, std::string_view input,
   }
   if (in >= 0) ::close(in);
   if (out >= 0) ::close(out);
+  if (end >= 0) ::close(end);
 }
 
 class PosixDosHostSpawn final : public DosHostSpawn {

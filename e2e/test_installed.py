@@ -77,6 +77,20 @@ class BackupCopy(harness.ScratchDrives, unittest.TestCase):
         self.assertEqual((run.returncode, run.stderr), (0, b""))
         self.assertIn(HELP, run.stdout)
 
+    def test_doscmd_runs_in_an_empty_root(self):
+        """It is started once a command of every backup and restore: linked
+        as archset is, it loads no library."""
+        if os.geteuid() != 0:
+            self.skipTest("chroot needs root")
+        root = self.mkdir("root")
+        shutil.copy2(self.doscmd, os.path.join(root, "doscmd"))
+        chroot = shutil.which("chroot", path="/usr/sbin:/sbin:/usr/bin:/bin")
+        run = subprocess.run([chroot, root, "/doscmd", "/C", 'MD "C:\\SAVED"'],
+                             env={"DOSDRIVE_C": "/"}, stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=60, start_new_session=True)
+        self.assertEqual((run.returncode, run.stdout, run.stderr), (0, b"", b""))
+        self.assertEqual(sorted(os.listdir(root)), ["SAVED", "doscmd"])
+
 
 class ReportAddress(unittest.TestCase):
     """A run without its configuration file fails with a report; the table

@@ -189,8 +189,11 @@ TEST_F(DosHostFsTest, ProgramsGetAClearedEnvironmentAndDefaultSignals) {
             3);
   EXPECT_EQ(later, "now\nlater\n");
   std::string lines;
-  spawn.run(HostRun{*sh, {"-c", "i=0; while [ $i -lt 5000 ]; do echo \"line $i\"; i=$((i+1)); done"},
-                    {}, "", [&](std::string_view bytes) { lines += bytes; }});
+  spawn.run(HostRun{*sh,
+                    {"-c", "i=0; while [ $i -lt 5000 ]; do echo \"line $i\"; i=$((i+1)); done"},
+                    {},
+                    "",
+                    [&](std::string_view bytes) { lines += bytes; }});
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 5000);
   EXPECT_TRUE(lines.ends_with("\nline 4999\n")) << lines.substr(lines.size() - 40);
   // Nothing to read, nothing kept: the run still ends.

@@ -1,6 +1,8 @@
 #include "doscmd/host_lookup.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 
 #include "doscmd/dos_pattern.h"
 #include "platform/dos_case.h"
@@ -43,6 +45,19 @@ std::optional<HostEntry> findSource(archset::DosHostFs& fs, const std::string& f
   return std::nullopt;
 }
 
+void sortByName(std::vector<HostEntry>& entries) {
+  std::vector<std::uint32_t> order(entries.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::string_view(entries[a].name) < std::string_view(entries[b].name);
+  });
+  std::vector<HostEntry> sorted;
+  sorted.reserve(entries.size());
+  for (std::uint32_t i : order)
+    sorted.push_back(std::move(entries[i]));
+  entries = std::move(sorted);
+}
+
 std::vector<HostEntry> sourceFiles(archset::DosHostFs& fs, const std::string& folder,
                                    std::string_view lastName) {
   std::vector<HostEntry> files;
@@ -52,8 +67,7 @@ std::vector<HostEntry> sourceFiles(archset::DosHostFs& fs, const std::string& fo
         files.push_back(std::move(entry));
       }
     }
-    std::sort(files.begin(), files.end(),
-              [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
+    sortByName(files);
   } else if (auto entry = findSource(fs, folder, lastName);
              entry && entry->kind == HostKind::file) {
     files.push_back(std::move(*entry));

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "doscmd/dos_path.h"
 #include "doscmd/dos_host_fs.h"
+#include "doscmd/dos_path.h"
 
 namespace doscmd {
 
@@ -21,6 +21,10 @@ std::optional<archset::HostEntry> findEntry(archset::DosHostFs& fs, const std::s
 // of its base name (`ARCHSET.EXE` finds the host program `archset`).
 std::optional<archset::HostEntry> findSource(archset::DosHostFs& fs, const std::string& folder,
                                              std::string_view name);
+
+// Puts entries in byte order of their names. Moves each entry once: a
+// folder of many thousands is sorted by index, not entry by entry.
+void sortByName(std::vector<archset::HostEntry>& entries);
 
 // The regular files of a folder that a last name stands for: those that
 // match it when it holds wildcards (matchesDosPattern), else the one

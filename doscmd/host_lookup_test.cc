@@ -94,5 +94,22 @@ TEST(PrintableName, ControlBytesCannotReachTheTerminal) {
             "a?]0;x????b \xc3\xa9");
 }
 
+TEST(SortByNameTest, ByteOrderWithKindsKept) {
+  // Capitals before small letters, a name before its longer forms, bytes
+  // above 0x7F after all of ASCII; each entry keeps its kind.
+  std::vector<archset::HostEntry> entries = {
+      {"b.zip", HostKind::file},    {"\x81NDER.TXT", HostKind::file}, {"A.ZIP", HostKind::folder},
+      {"A", HostKind::file},        {"a", HostKind::other},           {"B.ZIP", HostKind::file},
+      {"A.ZIP.OLD", HostKind::file}};
+  sortByName(entries);
+  EXPECT_EQ(namesOf(entries), (std::vector<std::string>{"A", "A.ZIP", "A.ZIP.OLD", "B.ZIP", "a",
+                                                        "b.zip", "\x81NDER.TXT"}));
+  EXPECT_EQ(entries[1].kind, HostKind::folder);
+  EXPECT_EQ(entries[4].kind, HostKind::other);
+  std::vector<archset::HostEntry> none;
+  sortByName(none);
+  EXPECT_TRUE(none.empty());
+}
+
 }  // namespace
 }  // namespace doscmd

@@ -90,8 +90,7 @@ struct Placement {
 // exist; nothing is moved yet. nullopt when a break came during a question.
 std::optional<std::vector<Placement>> plan(Session& session, std::vector<HostEntry>& made,
                                            FolderIndex& index) {
-  std::sort(made.begin(), made.end(),
-            [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
+  sortByName(made);
   std::vector<Placement> placements;
   placements.reserve(made.size());
   std::optional<Answer> always;  // after [A]ll or [N]one

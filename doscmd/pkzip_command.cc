@@ -40,7 +40,8 @@ Sources collectSources(Session& session, const std::vector<Word>& patterns,
       if (path == archivePath || (archive.exists && session.fs.sameFile(path, archivePath))) {
         continue;
       }
-      if (taken.insert(file.name).second) {
+      // One pattern lists each name once; only more can name one twice.
+      if (patterns.size() == 1 || taken.insert(file.name).second) {
         sources.paths.push_back(std::move(path));
         sources.names.push_back(file.name);
       }
@@ -91,10 +92,14 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
   // The names reach zip one a line on its standard input, so that any
   // number of them fits; the few that hold a line break go after "--".
   std::string list;
+  std::size_t listed = 0;
+  for (const std::string& path : sources.paths)
+    listed += path.size() + 1;
+  list.reserve(listed);
   std::vector<std::string> zipArgs = {"-9", "-j", "-nw", "-b", *work.path(), workArchive, "-@"};
   std::vector<std::string> odd;
   for (const std::string& path : sources.paths) {
-    if (path.find_first_of("\r\n") == std::string::npos) {
+    if (path.find('\n') == std::string::npos && path.find('\r') == std::string::npos) {
       list += path;
       list += '\n';
     } else {

@@ -230,9 +230,9 @@ TEST_F(PkunzipTest, AnArchiveIsRestoredWholeOrNotAtAll) {
   host_.console.terminal = false;
   EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
             "Archiver failed - BBSMSG.ZIP not extracted\r\n");
-  // A warning alone (a stripped absolute path) lost nothing.
+  // A warning alone (backslashes read as folder separators) lost nothing.
   host_.spawn.end = {How::ended, 1};
-  host_.spawn.output = "warning:  stripped absolute path spec from /tmp/x\n";
+  host_.spawn.output = "warning:  x\\y appears to use backslashes as path separators\n";
   host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
   EXPECT_EQ(host_.status, kDone);
   EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), "new two");

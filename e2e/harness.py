@@ -199,6 +199,15 @@ class ScratchDrives:
     """Paths in a test's scratch folder (self.top) and on its drives
     (self.drive_a, self.drive_c), for the tests that map drives."""
 
+    def make_drives(self, drive_a, drive_c):
+        """Makes the scratch folder, removed after the test, and the folders
+        of drives A: and C: in it, named as given."""
+        tmp = TempDir()
+        self.top = os.path.realpath(tmp.__enter__())
+        self.addCleanup(tmp.__exit__, None, None, None)
+        self.drive_a = self.mkdir(drive_a)
+        self.drive_c = self.mkdir(drive_c)
+
     def mkdir(self, *parts):
         path = os.path.join(self.top, *parts)
         os.makedirs(path, exist_ok=True)

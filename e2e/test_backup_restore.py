@@ -49,11 +49,7 @@ class BackupRestore(harness.ScratchDrives, unittest.TestCase):
     def setUp(self):
         self.archset_binary = harness.binary("archset")
         self.doscmd = harness.binary("doscmd")
-        self.tmp = harness.TempDir()
-        self.top = os.path.realpath(self.tmp.__enter__())
-        self.addCleanup(self.tmp.__exit__, None, None, None)
-        self.drive_a = self.mkdir("drive-a")
-        self.drive_c = self.mkdir("drive-c")
+        self.make_drives("drive-a", "drive-c")
         self.env = harness.clean_env(COMSPEC=self.doscmd, DOSDRIVE_A=self.drive_a,
                                      DOSDRIVE_C=self.drive_c)
 

@@ -38,12 +38,8 @@ HOSTILE_NAMES = [
 class DosCmd(harness.ScratchDrives, unittest.TestCase):
     def setUp(self):
         self.doscmd = harness.binary("doscmd")
-        self.tmp = harness.TempDir()
-        self.top = os.path.realpath(self.tmp.__enter__())
-        self.addCleanup(self.tmp.__exit__, None, None, None)
-        self.drive_a = self.mkdir("floppy")
         # Wildcards and blanks in the drive's own folder name are data too.
-        self.drive_c = self.mkdir("drive c [1]*?")
+        self.make_drives("floppy", "drive c [1]*?")
         self.outside = self.mkdir("outside")
         harness.write_file(os.path.join(self.outside, "secret"), b"secret")
         self.env = harness.clean_env(DOSDRIVE_A=self.drive_a, DOSDRIVE_C=self.drive_c)

@@ -65,11 +65,7 @@ def bytes_below(folder):
 class Faults(harness.ScratchDrives, unittest.TestCase):
     def setUp(self):
         self.doscmd = harness.binary("doscmd")
-        self.tmp = harness.TempDir()
-        self.top = os.path.realpath(self.tmp.__enter__())
-        self.addCleanup(self.tmp.__exit__, None, None, None)
-        self.drive_a = self.mkdir("floppy")
-        self.drive_c = self.mkdir("bbs")
+        self.make_drives("floppy", "bbs")
         self.env = harness.clean_env(DOSDRIVE_A=self.drive_a, DOSDRIVE_C=self.drive_c)
         self.mounted = []
         self.addCleanup(self.unmount)

@@ -31,11 +31,7 @@ class BackupCopy(harness.ScratchDrives, unittest.TestCase):
             self.skipTest("archset is linked dynamically in this build (ARCHSET_STATIC=OFF)")
         self.archset = harness.binary("archset")
         self.doscmd = harness.binary("doscmd")
-        self.tmp = harness.TempDir()
-        self.top = os.path.realpath(self.tmp.__enter__())
-        self.addCleanup(self.tmp.__exit__, None, None, None)
-        self.drive_a = self.mkdir("drive-a")
-        self.drive_c = self.mkdir("drive-c")
+        self.make_drives("drive-a", "drive-c")
 
     def test_the_program_asks_for_no_name_service_and_no_loading(self):
         """The C library keeps such code for itself (its character-set

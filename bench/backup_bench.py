@@ -34,11 +34,12 @@ import random
 import resource
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 import zipfile
+
+from installation import ARCHIVES, Drives, default_build, install_program, spawn
 
 DIRS = {  # host folder under drive C: -> number of files
     "RG": 100,
@@ -49,11 +50,6 @@ DIRS = {  # host folder under drive C: -> number of files
     "RG/MSGS": 1500,
 }
 TOTAL_BYTES = 50 * 1000 * 1000
-ARCHIVES = [("BBSMSG.ZIP", "RG/MSGS"), ("BBSMAIN.ZIP", "RG"), ("BBSDATA.ZIP", "RG/DATA"),
-            ("BBSMISC.ZIP", "RG/MISC"), ("BBSMENUS.ZIP", "RG/MENUS"),
-            ("BBSPROT.ZIP", "RG/PROTOCOL")]
-CONFIG = (b'"C:\\RG"\r\n"C:\\RG\\DATA"\r\n"C:\\RG\\MISC"\r\n"C:\\RG\\MENUS"\r\n'
-          b'"C:\\RG\\PROTOCOL"\r\n"C:\\RG\\MSGS"\r\n"A"\r\n')
 
 
 def generate(drive_c, archset):
@@ -91,11 +87,9 @@ def generate(drive_c, archset):
             with open(os.path.join(drive_c, folder, name), "wb") as f:
                 f.write(data)
             total += size
-    main = os.path.join(drive_c, "RG")
-    shutil.copy2(archset, os.path.join(main, "archset"))
-    with open(os.path.join(main, "rgarch.cfg"), "wb") as f:
-        f.write(CONFIG)
-    return count + 2, total + os.path.getsize(archset) + len(CONFIG)
+    install_program(os.path.join(drive_c, "RG"), archset)
+    return count + 2, total + os.path.getsize(archset) + os.path.getsize(
+        os.path.join(drive_c, "RG", "rgarch.cfg"))
 
 
 def archive_contents(drive_a):
@@ -109,11 +103,6 @@ def archive_contents(drive_a):
     return contents
 
 
-def spawn(argv, cwd, env):
-    subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, start_new_session=True, check=True)
-
-
 def timed(run):
     """Wall and children's CPU seconds of one run."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -125,33 +114,15 @@ def timed(run):
     return wall, cpu
 
 
-class Bench:
+class Bench(Drives):
     def __init__(self, build, scratch):
-        self.archset = os.path.join(build, "archset")
-        self.doscmd = os.path.join(build, "doscmd")
-        self.zip = shutil.which("zip") or "/usr/bin/zip"
-        for program in (self.archset, self.doscmd, self.zip):
-            if not os.path.exists(program):
-                sys.exit(f"{program} is missing")
-        self.scratch = scratch
-        self.drive_c = os.path.join(scratch, "drive-c")
-        self.drive_a = os.path.join(scratch, "drive-a")
-        os.makedirs(self.drive_a)
+        super().__init__(build, scratch, "zip")
+        self.zip, = self.tools
         self.files, self.size = generate(self.drive_c, self.archset)
-        self.main_dir = os.path.join(self.drive_c, "RG")
-        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "COMSPEC": self.doscmd,
-                    "DOSDRIVE_A": self.drive_a, "DOSDRIVE_C": self.drive_c}
-        self.sources = {}
-        for archive, folder in ARCHIVES:
-            path = os.path.join(self.drive_c, folder)
-            self.sources[archive] = sorted(os.path.join(path, e.name) for e in os.scandir(path)
-                                           if e.is_file(follow_symlinks=False))
+        self.sources = self.source_files()
 
-    def a(self, name):
-        return os.path.join(self.drive_a, name)
-
-    def run(self, argv, env=None):
-        spawn(argv, self.main_dir, env or self.env)
+    def run(self, argv, env=None, check=True):
+        spawn(argv, self.main_dir, env or self.env, check=check)
 
     def through_archset(self):
         self.run([os.path.join(self.main_dir, "archset"), "/B"])
@@ -239,7 +210,10 @@ class Bench:
                 for variant in ("doscmd", "direct") if i % 2 == 0 else ("direct", "doscmd"):
                     prepare()
                     argv = [self.doscmd, "/C", line] if variant == "doscmd" else direct_argv()
-                    times[variant].append(timed(lambda: self.run(argv, idle_zip_env))[0])
+                    # The idle zip makes no archive, which doscmd reports as a
+                    # failed PKZIP; what is timed is doscmd's work around it.
+                    times[variant].append(
+                        timed(lambda: self.run(argv, idle_zip_env, check=False))[0])
             via, plain = (statistics.median(times[v]) * 1000 for v in ("doscmd", "direct"))
             total += via - plain
             print(f"{label:<36} {via:>9.2f} {plain:>9.2f} {via - plain:>9.2f}")
@@ -255,12 +229,11 @@ class Bench:
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("ARCHSET_BINARY_DIR") or \
-        os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "build")
+    build = default_build()
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     scratch = tempfile.mkdtemp(prefix="archset-bench-")
     try:
-        bench = Bench(os.path.abspath(build), scratch)
+        bench = Bench(build, scratch)
         bench.whole_runs(runs)
         bench.breakdown(max(runs, 20))
     finally:

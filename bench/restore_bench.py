@@ -38,17 +38,13 @@ import os
 import random
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 
+from installation import ARCHIVES, Drives, default_build, install_program, spawn
+
 DIRS = ["RG", "RG/DATA", "RG/MISC", "RG/MENUS", "RG/PROTOCOL", "RG/MSGS"]
-ARCHIVES = [("BBSMSG.ZIP", "RG/MSGS"), ("BBSMAIN.ZIP", "RG"), ("BBSDATA.ZIP", "RG/DATA"),
-            ("BBSMISC.ZIP", "RG/MISC"), ("BBSMENUS.ZIP", "RG/MENUS"),
-            ("BBSPROT.ZIP", "RG/PROTOCOL")]
-CONFIG = (b'"C:\\RG"\r\n"C:\\RG\\DATA"\r\n"C:\\RG\\MISC"\r\n"C:\\RG\\MENUS"\r\n'
-          b'"C:\\RG\\PROTOCOL"\r\n"C:\\RG\\MSGS"\r\n"A"\r\n')
 ARG_LIMIT = 1 << 20  # bytes of file names above which the direct zip reads them from a file
 
 
@@ -66,16 +62,7 @@ def generate(drive_c, archset, per_folder):
             start = rnd.randrange(len(corpus) - size)
             with open(os.path.join(path, "M%06d.MSG" % n), "wb") as f:
                 f.write(corpus[start:start + size])
-    main = os.path.join(drive_c, "RG")
-    shutil.copy2(archset, os.path.join(main, "archset"))
-    with open(os.path.join(main, "rgarch.cfg"), "wb") as f:
-        f.write(CONFIG)
-
-
-def spawn(argv, cwd, env, stdin=None):
-    with open(stdin, "rb") if stdin else open(os.devnull, "rb") as given:
-        subprocess.run(argv, cwd=cwd, env=env, stdin=given, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, start_new_session=True, check=True)
+    install_program(os.path.join(drive_c, "RG"), archset)
 
 
 def timed(run):
@@ -84,31 +71,16 @@ def timed(run):
     return time.perf_counter() - start
 
 
-class Bench:
+class Bench(Drives):
     def __init__(self, build, scratch, per_folder):
-        self.archset = os.path.join(build, "archset")
-        self.doscmd = os.path.join(build, "doscmd")
-        self.zip = shutil.which("zip") or "/usr/bin/zip"
-        self.unzip = shutil.which("unzip") or "/usr/bin/unzip"
-        for program in (self.archset, self.doscmd, self.zip, self.unzip):
-            if not os.path.exists(program):
-                sys.exit(f"{program} is missing")
-        self.scratch = scratch
-        self.drive_c = os.path.join(scratch, "drive-c")
-        self.drive_a = os.path.join(scratch, "drive-a")
-        os.makedirs(self.drive_a)
+        super().__init__(build, scratch, "zip", "unzip")
+        self.zip, self.unzip = self.tools
         generate(self.drive_c, self.archset, per_folder)
-        self.main_dir = os.path.join(self.drive_c, "RG")
-        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "COMSPEC": self.doscmd,
-                    "DOSDRIVE_A": self.drive_a, "DOSDRIVE_C": self.drive_c}
         self.answers = os.path.join(scratch, "answers")
         with open(self.answers, "wb") as f:
             f.write(b"A\n" * len(ARCHIVES))
         self.sources = {}
-        for archive, folder in ARCHIVES:
-            path = os.path.join(self.drive_c, folder)
-            names = sorted(os.path.join(path, e.name) for e in os.scandir(path)
-                           if e.is_file(follow_symlinks=False))
+        for archive, names in self.source_files().items():
             listing = os.path.join(scratch, archive + ".names")
             with open(listing, "w") as f:
                 f.write("".join(n + "\n" for n in names))
@@ -126,9 +98,6 @@ class Bench:
                     with open(entry.path, "rb") as f:
                         found[os.path.join(folder, entry.name)] = f.read()
         return found
-
-    def a(self, name):
-        return os.path.join(self.drive_a, name)
 
     # -- backup ----------------------------------------------------------
 
@@ -218,8 +187,7 @@ class Bench:
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("ARCHSET_BINARY_DIR") or \
-        os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "build")
+    build = default_build()
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     sizes = [int(s) for s in sys.argv[3:]] or [300, 3000, 30000]
     print(f"{'':<28} {'archset s':>9} {'direct s':>9} {'ratio':>7} {'paired':>7}"
@@ -228,7 +196,7 @@ def main():
         scratch = tempfile.mkdtemp(prefix="archset-bench-")
         try:
             print(f"{per_folder} files in each of six folders", flush=True)
-            Bench(os.path.abspath(build), scratch, per_folder).all(runs)
+            Bench(build, scratch, per_folder).all(runs)
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
 

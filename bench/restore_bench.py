@@ -32,6 +32,14 @@ and prints the median wall time of each, the ratio of the medians and the
 median of the paired ratios. Targets: restore at most 1.15 times direct,
 backup at most 1.02 times direct, at every size.
 
+Then the frame of each run, which no work of doscmd's can remove: archset
+with /bin/true as its interpreter (archset's start and one interpreter
+start per command, 14 for /U and 9 for /B) against the direct variant's
+steps other than the archivers (mkdir -p and two cp; rm -f and two cp).
+Added to the direct run's time, it gives the best ratio this design can
+reach at that size: one interpreter start per command line is the
+interpreter's contract, and the direct tools need fewer of them.
+
 No terminal: a new session, standard output at /dev/null.
 """
 import os
@@ -184,6 +192,41 @@ class Bench(Drives):
         self.compare("backup, zip showing files", [("archset", self.backup_archset),
                                                    ("direct", lambda: self.backup_direct(False))],
                      runs, 1.02, check=self.check_archives)
+        self.frame(runs)
+
+    def frame(self, runs):
+        """The least each run can cost beyond the direct one (see above)."""
+        idle = dict(self.env, COMSPEC="/bin/true")
+        c_dirs = [os.path.join(self.drive_c, d) for d in DIRS]
+
+        def restore_frame():
+            spawn([os.path.join(self.drive_a, "archset"), "/U"], self.drive_a, idle)
+
+        def restore_helpers():
+            spawn(["mkdir", "-p"] + c_dirs, self.drive_a, self.env)
+            for name in ("archset", "rgarch.cfg"):
+                spawn(["cp", self.a(name), self.main_dir], self.drive_a, self.env)
+
+        def backup_frame():
+            spawn([os.path.join(self.main_dir, "archset"), "/B"], self.main_dir, idle)
+
+        def backup_helpers():
+            spawn(["rm", "-f"] + [self.a(a) for a, _ in ARCHIVES], self.main_dir, self.env)
+            for name in ("archset", "rgarch.cfg"):
+                spawn(["cp", os.path.join(self.main_dir, name), self.drive_a], self.main_dir,
+                      self.env)
+
+        for label, frame, helpers, direct in (
+                ("restore", restore_frame, restore_helpers, self.restore_direct),
+                ("backup", backup_frame, backup_helpers, self.backup_direct)):
+            times = {"frame": [], "helpers": [], "direct": []}
+            for _ in range(max(runs, 11)):
+                for name, run in (("frame", frame), ("helpers", helpers), ("direct", direct)):
+                    times[name].append(timed(run))
+            extra, plain = (statistics.median(times["frame"]) - statistics.median(
+                times["helpers"])), statistics.median(times["direct"])
+            print(f"  {label + ' frame':<26} {extra * 1000:>7.2f} ms over direct: "
+                  f"at best {(plain + extra) / plain:.3f}", flush=True)
 
 
 def main():

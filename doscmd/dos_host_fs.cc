@@ -58,15 +58,19 @@ mode_t currentUmask() {
 // rename(2) that refuses to replace an entry. RENAME_NOREPLACE where the
 // file system has it; elsewhere a look first (no other writer is expected
 // in the folders this works on).
-int renameNoReplace(const char* from, const char* to) {
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
+  if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
   struct stat st;
-  if (::lstat(to, &st) == 0) {
+  if (::fstatat(toFolder, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
     errno = EEXIST;
     return -1;
   }
-  return ::rename(from, to);
+  return ::renameat(fromFolder, from, toFolder, to);
+}
+
+int renameNoReplace(const char* from, const char* to) {
+  return renameNoReplace(AT_FDCWD, from, AT_FDCWD, to);
 }
 
 class Descriptor {
@@ -310,6 +314,26 @@ class PosixDosHostFs final : public DosHostFs {
     int moved =
         replace ? ::rename(from.c_str(), to.c_str()) : renameNoReplace(from.c_str(), to.c_str());
     return moved == 0 ? HostResult::done : resultOf(errno);
+  }
+
+  std::vector<HostResult> moveFiles(const std::string& fromFolder, const std::string& toFolder,
+                                    const std::vector<FileMove>& moves) override {
+    auto openFolder = [](const std::string& path) {
+      return retryOnInterrupt(
+          [&] { return ::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+    };
+    Descriptor from(openFolder(fromFolder));
+    Descriptor to(from.get() < 0 ? -1 : openFolder(toFolder));
+    if (to.get() < 0) return std::vector<HostResult>(moves.size(), resultOf(errno));
+    std::vector<HostResult> results;
+    results.reserve(moves.size());
+    for (const FileMove& move : moves) {
+      int moved = move.replace
+                      ? ::renameat(from.get(), move.from.c_str(), to.get(), move.to.c_str())
+                      : renameNoReplace(from.get(), move.from.c_str(), to.get(), move.to.c_str());
+      results.push_back(moved == 0 ? HostResult::done : resultOf(errno));
+    }
+    return results;
   }
 
   bool sameFileSystem(const std::string& a, const std::string& b) override {

@@ -31,6 +31,14 @@ enum class HostResult : std::uint8_t {
   failed,       // anything else
 };
 
+// One entry renamed by moveFiles: its name in the folder it leaves, its
+// name in the folder it enters, and whether it may go over an entry there.
+struct FileMove {
+  std::string from;
+  std::string to;
+  bool replace = false;
+};
+
 // Where a symbolic link leads.
 struct LinkEnd {
   enum class Kind : std::uint8_t {
@@ -104,6 +112,13 @@ class DosHostFs {
   // Renames an entry within one file system: over whatever `to` is when
   // `replace`, else only while no entry of that name exists.
   virtual HostResult moveFile(const std::string& from, const std::string& to, bool replace) = 0;
+
+  // Renames entries from one folder into another on the same file system,
+  // each as moveFile does, the two folders found once for all of them
+  // rather than once for each: the result of each move, in order.
+  virtual std::vector<HostResult> moveFiles(const std::string& fromFolder,
+                                            const std::string& toFolder,
+                                            const std::vector<FileMove>& moves) = 0;
 
   // Whether two folders are on one file system, so that entries can be
   // renamed from one into the other.

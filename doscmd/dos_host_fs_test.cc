@@ -126,6 +126,31 @@ TEST_F(DosHostFsTest, MovesAndFoldersRefuseWhatIsInTheWay) {
   EXPECT_TRUE(host_.sameFile(at("d"), at("d")));
 }
 
+TEST_F(DosHostFsTest, MovesBetweenFoldersReportEachFile) {
+  fs::create_directory(at("work"));
+  fs::create_directory(at("target"));
+  write(at("work/new"), "new");
+  write(at("work/over"), "fresh");
+  write(at("work/kept"), "unwanted");
+  write(at("target/OVER"), "stale");
+  write(at("target/kept"), "kept");
+  std::vector<HostResult> moved = host_.moveFiles(
+      at("work"), at("target"),
+      {{"new", "new", false}, {"over", "OVER", true}, {"kept", "kept", false}, {"gone", "gone"}});
+  EXPECT_EQ(moved, (std::vector<HostResult>{HostResult::done, HostResult::done, HostResult::exists,
+                                            HostResult::failed}));
+  EXPECT_EQ(read(at("target/new")), "new");
+  EXPECT_EQ(read(at("target/OVER")), "fresh");
+  EXPECT_EQ(read(at("target/kept")), "kept");
+  EXPECT_EQ(read(at("work/kept")), "unwanted");
+
+  // A folder that is a symbolic link is not entered.
+  fs::create_directory_symlink(at("target"), at("alias"));
+  EXPECT_EQ(host_.moveFiles(at("work"), at("alias"), {{"kept", "other"}}),
+            std::vector<HostResult>{HostResult::failed});
+  EXPECT_FALSE(fs::exists(at("target/other")));
+}
+
 TEST_F(DosHostFsTest, APrivateFolderIsRemovedWithoutFollowingItsLinks) {
   fs::create_directory(at("keep"));
   write(at("keep/precious"), "p");

@@ -230,6 +230,16 @@ class FakeHostFs final : public archset::DosHostFs {
     return archset::HostResult::done;
   }
 
+  std::vector<archset::HostResult> moveFiles(const std::string& fromFolder,
+                                             const std::string& toFolder,
+                                             const std::vector<archset::FileMove>& moves) override {
+    std::vector<archset::HostResult> results;
+    for (const archset::FileMove& move : moves)
+      results.push_back(
+          moveFile(fromFolder + "/" + move.from, toFolder + "/" + move.to, move.replace));
+    return results;
+  }
+
   void removeTree(const std::string& path) override {
     onPath(path);
     for (const std::string& below : pathsBelow(path))

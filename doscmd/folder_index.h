@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,8 +25,12 @@ class FolderIndex {
   void add(archset::HostEntry entry);
 
  private:
-  std::unordered_map<std::string, archset::HostEntry> exact_;
-  std::unordered_map<std::string, std::string> folded_;  // upper-cased name -> first name
+  std::vector<archset::HostEntry> entries_;
+  // Upper-cased name -> the entry first in byte order among those it
+  // folds; one map node per entry, as a folder seldom holds two names
+  // that differ in case only.
+  std::unordered_map<std::string, std::uint32_t> first_;
+  std::unordered_map<std::string, std::uint32_t> others_;  // exact name -> any other entry
 };
 
 }  // namespace doscmd

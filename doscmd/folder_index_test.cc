@@ -38,6 +38,16 @@ TEST(FolderIndex, AnAddedEntryIsFoundInAnyCase) {
   EXPECT_EQ(index.find("a.txt")->name, "A.TXT");
   index.add({"A.Txt", HostKind::file});  // later in byte order: A.TXT stays first
   EXPECT_EQ(index.find("a.txt")->name, "A.TXT");
+  EXPECT_EQ(index.find("A.Txt")->name, "A.Txt");
+  index.add({"A.TXT", HostKind::folder});  // the same name again: what it is now
+  EXPECT_EQ(index.find("a.txt")->kind, HostKind::folder);
+  index.add({"b.txt", HostKind::file});
+  index.add({"B.TXT", HostKind::folder});  // before b.txt in byte order: found first now
+  EXPECT_EQ(index.find("b.Txt")->name, "B.TXT");
+  EXPECT_EQ(index.find("b.txt")->kind, HostKind::file);
+  index.add({"b.txt", HostKind::other});
+  EXPECT_EQ(index.find("b.txt")->kind, HostKind::other);
+  EXPECT_EQ(index.find("B.TXT")->kind, HostKind::folder);
 }
 
 }  // namespace

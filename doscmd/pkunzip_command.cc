@@ -10,6 +10,7 @@
 namespace doscmd {
 namespace {
 
+using archset::FileMove;
 using archset::HostEntry;
 using archset::HostKind;
 using archset::HostResult;
@@ -79,19 +80,13 @@ std::optional<std::pair<ExitStatus, std::string_view>> unzipFailure(const HostRu
   }
 }
 
-// One file unzip made and where it goes.
-struct Placement {
-  std::string name;    // in the work folder
-  std::string target;  // its name in the target
-  bool replace = false;
-};
-
-// Decides for every file unzip made where it goes, asking about files that
-// exist; nothing is moved yet. nullopt when a break came during a question.
-std::optional<std::vector<Placement>> plan(Session& session, std::vector<HostEntry>& made,
-                                           FolderIndex& index) {
+// Decides for every file unzip made (a move's `from`, in the work folder)
+// where it goes in the target, asking about files that exist; nothing is
+// moved yet. nullopt when a break came during a question.
+std::optional<std::vector<FileMove>> plan(Session& session, std::vector<HostEntry>& made,
+                                          FolderIndex& index) {
   sortByName(made);
-  std::vector<Placement> placements;
+  std::vector<FileMove> placements;
   placements.reserve(made.size());
   std::optional<Answer> always;  // after [A]ll or [N]one
   for (const HostEntry& entry : made) {
@@ -203,7 +198,7 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
   }
 
   std::vector<HostEntry> made = session.fs.list(*work.path());
-  std::optional<std::vector<Placement>> placements = plan(session, made, index);
+  std::optional<std::vector<FileMove>> placements = plan(session, made, index);
   if (!placements) return session.fail(kArchiverFailed, std::string(kInterrupted) + notExtracted);
   // Renames only from here on: quick, and finished even when a signal comes.
   if (whole) {
@@ -212,20 +207,18 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
         session.fs.removeTree(joinHostPath(*work.path(), entry.name));
     }
     if (session.fs.replaceEmptyFolder(*work.path(), *target)) {
-      for (const Placement& placement : *placements)
-        session.sayLater("  Extracting: " + printableName(placement.name));
+      for (const FileMove& placement : *placements)
+        session.sayLater("  Extracting: " + printableName(placement.from));
       return;
     }
   }
-  for (const Placement& placement : *placements) {
-    HostResult moved =
-        session.fs.moveFile(joinHostPath(*work.path(), placement.name),
-                            joinHostPath(*target, placement.target), placement.replace);
-    if (moved == HostResult::done) {
-      session.sayLater("  Extracting: " + printableName(placement.name));
+  std::vector<HostResult> moved = session.fs.moveFiles(*work.path(), *target, *placements);
+  for (std::size_t i = 0; i < placements->size(); ++i) {
+    const std::string shown = printableName((*placements)[i].from);
+    if (moved[i] == HostResult::done) {
+      session.sayLater("  Extracting: " + shown);
     } else {
-      session.fail(kCannotDo,
-                   std::string(kFileCreationError) + " - " + printableName(placement.name));
+      session.fail(kCannotDo, std::string(kFileCreationError) + " - " + shown);
     }
   }
 }

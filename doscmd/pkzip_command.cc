@@ -110,7 +110,7 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
     zipArgs.push_back("--");
     zipArgs.insert(zipArgs.end(), odd.begin(), odd.end());
   }
-  ZipOutput output(sources.names, [&](std::string_view name) {
+  ZipOutput output(std::move(sources.names), [&](std::string_view name) {
     session.sayLater("  Adding: " + printableName(name));
   });
   // Each piece of zip's output is shown as it comes.

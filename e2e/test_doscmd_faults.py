@@ -142,6 +142,17 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
                                         if n.startswith(".doscmd-")), None),
                           what="the work folder")
 
+    def once_writing(self, archiver, work_in, number, to_doscmd=False):
+        """A fault for a running command: once `archiver` has written into its
+        work folder in `work_in`, the signal `number` goes to it, or to
+        doscmd itself."""
+        def send(process):
+            pid = self.child_of(process, archiver)
+            wait_until(lambda: bytes_below(self.work_folder(work_in)) > 0,
+                       what=f"{archiver}'s output")
+            os.kill(process.pid if to_doscmd else pid, number)
+        return send
+
     # -- restore ---------------------------------------------------------
 
     def test_a_failed_restore_changes_nothing_and_says_why(self):
@@ -164,20 +175,10 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
             self.archive("BBSMSG.ZIP", big)
 
         def kill_unzip(work_in):
-            def kill(process):
-                pid = self.child_of(process, "unzip")
-                wait_until(lambda: bytes_below(self.work_folder(work_in)) > 0,
-                           what="unzip's output")
-                os.kill(pid, signal.SIGKILL)
-            return kill
+            return self.once_writing("unzip", work_in, signal.SIGKILL)
 
         def signal_doscmd(number):
-            def send(process):
-                self.child_of(process, "unzip")
-                wait_until(lambda: bytes_below(self.work_folder(self.msgs)) > 0,
-                           what="unzip's output")
-                os.kill(process.pid, number)
-            return send
+            return self.once_writing("unzip", self.msgs, number, to_doscmd=True)
 
         empty = self.mkdir("bbs", "EMPTY")
         cases = [
@@ -261,19 +262,10 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
     def test_a_failed_backup_keeps_the_old_archive_and_leaves_nothing(self):
         harness.write_file(os.path.join(self.msgs, "BIG.DAT"), incompressible(30_000_000, 3))
 
-        def kill_zip(process):
-            pid = self.child_of(process, "zip")
-            wait_until(lambda: bytes_below(self.work_folder(self.drive_a)) > 0,
-                       what="zip's temporary file")
-            os.kill(pid, signal.SIGKILL)
+        kill_zip = self.once_writing("zip", self.drive_a, signal.SIGKILL)
 
         def signal_doscmd(number):
-            def send(process):
-                self.child_of(process, "zip")
-                wait_until(lambda: bytes_below(self.work_folder(self.drive_a)) > 0,
-                           what="zip's temporary file")
-                os.kill(process.pid, number)
-            return send
+            return self.once_writing("zip", self.drive_a, number, to_doscmd=True)
 
         def old_archive():
             self.archive("BBSMSG.ZIP", {"OLD.MSG": b"the old backup"})

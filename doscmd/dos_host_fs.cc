@@ -336,6 +336,12 @@ class PosixDosHostFs final : public DosHostFs {
     return results;
   }
 
+  bool flushToDisk(const std::string& path) override {
+    Descriptor folder(retryOnInterrupt(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
+    return folder.get() >= 0 && ::syncfs(folder.get()) == 0;
+  }
+
   bool sameFileSystem(const std::string& a, const std::string& b) override {
     struct stat sa, sb;
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;

@@ -36,8 +36,12 @@ void catchEndingSignals() {
   for (int signal : kEndingSignals)
     ::sigaddset(&action.sa_mask, signal);
   action.sa_flags = 0;  // no SA_RESTART
-  for (int signal : kEndingSignals)
+  for (int signal : kEndingSignals) {
+    // One ignored at start (nohup, a caller that ignores it) stays ignored.
+    struct sigaction was {};
+    if (::sigaction(signal, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
     ::sigaction(signal, &action, nullptr);
+  }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   ::sigemptyset(&ignore.sa_mask);

@@ -12,6 +12,7 @@ namespace archset {
 // the process ends by the signal (endBySignal). SIGPIPE is ignored: a
 // closed output never stops the work half way, the writes fail instead.
 // The handlers do not restart system calls, so that a wait for a key ends.
+// An ending signal that is ignored at start stays ignored.
 void catchEndingSignals();
 
 // The first ending signal that arrived, or 0.

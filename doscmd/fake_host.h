@@ -196,6 +196,14 @@ class FakeHostFs final : public archset::DosHostFs {
     return onOneFileSystem;
   }
 
+  int flushes = 0;  // flushToDisk calls
+  bool flushFails = false;
+  bool flushToDisk(const std::string& path) override {
+    onPath(path);
+    ++flushes;
+    return !flushFails;
+  }
+
   int replacements = 0;  // folders put in place whole
   bool replaceEmptyFolder(const std::string& work, const std::string& target) override {
     onPath(work);
@@ -279,6 +287,7 @@ class FakeHostSpawn final : public archset::DosHostSpawn {
   bool startFails = false;
   std::function<void(const archset::HostRun&)> onRun = [](const archset::HostRun&) {};
   std::string output;
+  std::size_t outputPiece = 0;  // the size of the pieces output comes in; 0: all at once
   archset::HostRunEnd end{archset::HostRunEnd::How::ended, 0};
   std::vector<archset::HostRun> runs;
 
@@ -292,7 +301,12 @@ class FakeHostSpawn final : public archset::DosHostSpawn {
     if (startFails) return archset::HostRunEnd{};
     runs.push_back(run);
     onRun(runs.back());
-    if (run.onOutput && !output.empty()) run.onOutput(output);
+    std::string_view rest = output;
+    while (run.onOutput && !rest.empty()) {
+      std::size_t piece = outputPiece == 0 ? rest.size() : std::min(outputPiece, rest.size());
+      run.onOutput(rest.substr(0, piece));
+      rest.remove_prefix(piece);
+    }
     return end;
   }
 };

@@ -63,7 +63,9 @@ std::vector<HostEntry> sourceFiles(archset::DosHostFs& fs, const std::string& fo
   std::vector<HostEntry> files;
   if (hasWildcards(lastName)) {
     for (HostEntry& entry : fs.list(folder)) {
-      if (entry.kind == HostKind::file && matchesDosPattern(lastName, entry.name)) {
+      // Another run's work (a copy being written) is no file of the folder.
+      if (entry.kind == HostKind::file && !archset::isWorkName(entry.name) &&
+          matchesDosPattern(lastName, entry.name)) {
         files.push_back(std::move(entry));
       }
     }

@@ -27,8 +27,9 @@ std::optional<archset::HostEntry> findSource(archset::DosHostFs& fs, const std::
 void sortByName(std::vector<archset::HostEntry>& entries);
 
 // The regular files of a folder that a last name stands for: those that
-// match it when it holds wildcards (matchesDosPattern), else the one
-// findSource finds if it is a regular file. Sorted by name.
+// match it when it holds wildcards (matchesDosPattern), work entries left
+// out, else the one findSource finds if it is a regular file. Sorted by
+// name.
 std::vector<archset::HostEntry> sourceFiles(archset::DosHostFs& fs, const std::string& folder,
                                             std::string_view lastName);
 

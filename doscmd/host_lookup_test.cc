@@ -75,6 +75,9 @@ TEST_F(HostLookupTest, SourceFilesAreRegularFilesOnly) {
   EXPECT_TRUE(sourceFiles(fs_, "/c/BBS", "LINK.ZIP").empty());
   EXPECT_TRUE(sourceFiles(fs_, "/c/BBS", "DIR.ZIP").empty());
   EXPECT_TRUE(sourceFiles(fs_, "/c/MISSING", "*.*").empty());
+  fs_.addFile("/c/BBS/MSGS/.doscmd-Ab12Cd", "a copy being written");
+  EXPECT_EQ(namesOf(sourceFiles(fs_, "/c/BBS/MSGS", "*.*")),
+            std::vector<std::string>{"ONE.MSG"});
 }
 
 TEST_F(HostLookupTest, FoldersAreWalkedIgnoringCaseAndNeverThroughALink) {

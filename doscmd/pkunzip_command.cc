@@ -1,6 +1,7 @@
 #include "doscmd/pkunzip_command.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "doscmd/archiver_args.h"
 #include "doscmd/folder_index.h"
@@ -47,16 +48,34 @@ Answer askReplace(Session& session, std::string_view name) {
   }
 }
 
+// Whether unzip's output, read in pieces of any size, ever says that it
+// skipped an entry; only the end of a piece is kept for the next.
+class SkipWatch {
+ public:
+  void feed(std::string_view bytes) {
+    if (skipped_) return;
+    tail_.append(bytes);
+    skipped_ = tail_.find(kSkipping) != std::string::npos;
+    if (tail_.size() >= kSkipping.size()) tail_.erase(0, tail_.size() - (kSkipping.size() - 1));
+  }
+  bool skipped() const { return skipped_; }
+
+ private:
+  static constexpr std::string_view kSkipping = "skipping: ";
+  std::string tail_;
+  bool skipped_ = false;
+};
+
 // Why unzip's run lost data, or nullopt when every entry was extracted. Its
 // exit status 1 is a warning only (an absolute path stripped, a link left
 // as a file) unless it skipped an entry (a password or method it lacks).
 std::optional<std::pair<ExitStatus, std::string_view>> unzipFailure(const HostRunEnd& end,
-                                                                    const std::string& output) {
+                                                                    bool skipped) {
   using How = HostRunEnd::How;
   if (end.how == How::bySignal) return std::pair{kArchiverFailed, kInterrupted};
   if (end.code == 0) return std::nullopt;
   if (end.code == 1) {
-    if (output.find("skipping: ") == std::string::npos) return std::nullopt;
+    if (!skipped) return std::nullopt;
     return std::pair{kArchiverFailed,
                      std::string_view("Archive has entries that cannot be extracted")};
   }
@@ -181,25 +200,43 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
   // only its last name is matched as a pattern. unzip has nothing to read
   // and no terminal: it can ask nothing (a full disk is then its "no").
   std::string archiveArg = joinHostPath(archive->folder, escapeUnzipWildcards(archive->name));
-  std::string output;
+  SkipWatch output;
   archset::HostRun run{*unzip,
                        {"-q", "-j", "-o", "-d", *work.path(), "--", archiveArg},
                        {"UNZIP", "UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"},
                        std::nullopt,
-                       [&](std::string_view bytes) {
-                         if (output.size() < 1 << 20) output += bytes;
-                       }};
+                       [&](std::string_view bytes) { output.feed(bytes); }};
   HostRunEnd end = session.spawn.run(run);
   if (end.how == HostRunEnd::How::notStarted) return session.fail(kNotFound, kBadCommand);
   if (session.signalled() != 0)
     return session.fail(kArchiverFailed, std::string(kInterrupted) + notExtracted);
-  if (auto failure = unzipFailure(end, output)) {
+  if (auto failure = unzipFailure(end, output.skipped())) {
     return session.fail(failure->first, std::string(failure->second) + notExtracted);
   }
 
   std::vector<HostEntry> made = session.fs.list(*work.path());
+  const int statusBefore = session.status;
   std::optional<std::vector<FileMove>> placements = plan(session, made, index);
   if (!placements) return session.fail(kArchiverFailed, std::string(kInterrupted) + notExtracted);
+  // An entry in the way of one file stops the whole archive, before
+  // anything has moved.
+  if (session.status != statusBefore) {
+    return session.fail(kCannotDo, std::string(kFileCreationError) + notExtracted);
+  }
+  // The work takes the target's place whole only when it is exactly what
+  // goes there: no file declined, none put over another in another case.
+  const auto files = std::count_if(made.begin(), made.end(),
+                                   [](const HostEntry& entry) { return entry.kind == HostKind::file; });
+  whole = whole && std::cmp_equal(files, placements->size()) &&
+          std::none_of(placements->begin(), placements->end(),
+                       [](const FileMove& placement) { return placement.replace; });
+  // Replacing a file: what replaces it is on the disk first, so that a
+  // crash cannot leave a file cut short in the place of a good one.
+  const bool replaces = std::any_of(placements->begin(), placements->end(),
+                                    [](const FileMove& placement) { return placement.replace; });
+  if (replaces && !session.fs.flushToDisk(*work.path())) {
+    return session.fail(kCannotDo, std::string(kFileCreationError) + notExtracted);
+  }
   // Renames only from here on: quick, and finished even when a signal comes.
   if (whole) {
     for (const HostEntry& entry : made) {

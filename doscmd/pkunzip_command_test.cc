@@ -160,10 +160,16 @@ TEST_F(PkunzipTest, AnEntryInTheWayIsReportedAndLeftAlone) {
   host_.fs.addOther("/c/RG/MSGS/general.msg");
   EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
             "File creation error - GENERAL.MSG\r\n  Skipping: evil\r\n  Skipping: sub\r\n"
-            "File creation error - two\r\n");
+            "File creation error - two\r\nFile creation error - BBSMSG.ZIP not extracted\r\n");
   EXPECT_EQ(host_.status, kCannotDo);
   EXPECT_EQ(host_.fs.node("/c/RG/MSGS/general.msg")->kind, archset::HostKind::other);
   EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS").size(), 2u);
+  // One file in the way keeps the others out too: the archive is restored
+  // whole or not at all.
+  host_.fs.removeTree("/c/RG/MSGS/general.msg");
+  host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
+  EXPECT_EQ(host_.status, kCannotDo);
+  EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/TWO"}));
 }
 
 TEST_F(PkunzipTest, WithoutUnzipTheCommandIsUnknownAndNothingIsLeftBehind) {
@@ -236,6 +242,53 @@ TEST_F(PkunzipTest, AnArchiveIsRestoredWholeOrNotAtAll) {
   host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
   EXPECT_EQ(host_.status, kDone);
   EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), "new two");
+  // A skipped entry is seen however much unzip wrote before it, and
+  // wherever the pieces of its output break.
+  host_.fs.addFile("/c/RG/MSGS/two", "old two");
+  host_.spawn.output = std::string(3 << 20, ' ') + "\n   skipping: two   unable to get password\n";
+  host_.spawn.outputPiece = 7;
+  EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
+            "Archive has entries that cannot be extracted - BBSMSG.ZIP not extracted\r\n");
+  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), "old two");
+}
+
+TEST_F(PkunzipTest, AReplacedFileIsReplacedOnlyOnceTheNewOneIsOnTheDisk) {
+  host_.fs.addFile("/c/RG/MSGS/two", "old two");
+  host_.console.answers = {"A"};
+  host_.fs.flushFails = true;
+  EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
+            "  Skipping: evil\r\n  Skipping: sub\r\nreplace two? [y]es, [n]o, [A]ll, [N]one: "
+            "File creation error - BBSMSG.ZIP not extracted\r\n");
+  EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/two"}));
+  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), "old two");
+  host_.fs.flushFails = false;
+  host_.console.answers = {"A"};
+  host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
+  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), "new two");
+  EXPECT_EQ(host_.fs.flushes, 2);
+  // Nothing replaced, nothing to wait for.
+  host_.fs.removeTree("/c/RG/MSGS/two");
+  host_.fs.removeTree("/c/RG/MSGS/GENERAL.MSG");
+  host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
+  EXPECT_EQ(host_.fs.flushes, 2);
+}
+
+TEST_F(PkunzipTest, NamesThatDifferInCaseOnlyAreAskedAboutAndAnsweredIntoAnEmptyFolder) {
+  host_.spawn.onRun = [this](const archset::HostRun& run) {
+    host_.fs.addFile(run.args.at(4) + "/A.TXT", "capitals");
+    host_.fs.addFile(run.args.at(4) + "/a.txt", "small");
+  };
+  host_.console.answers = {"n"};
+  EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
+            "replace A.TXT? [y]es, [n]o, [A]ll, [N]one:   Extracting: A.TXT\r\n");
+  EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/A.TXT"}));
+  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/A.TXT"), "capitals");
+  host_.fs.removeTree("/c/RG/MSGS/A.TXT");
+  host_.console.answers = {"y"};
+  host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
+  EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/A.TXT"}));
+  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/A.TXT"), "small");
+  EXPECT_EQ(host_.fs.replacements, 0);
 }
 
 TEST_F(PkunzipTest, ABreakDuringTheQuestionsMovesNothing) {

@@ -67,10 +67,8 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
   std::vector<Word> patterns(words->begin() + 1, words->end());
   if (patterns.empty()) patterns.push_back(Word{"*.*", false});
   Sources sources = collectSources(session, patterns, *archive, archivePath);
-  if (sources.paths.empty()) {
-    if (session.status == kDone) session.say("No files to add" + notMade);
-    return;
-  }
+  if (session.status != kDone) return;  // a pattern named nothing: the archive stays as it is
+  if (sources.paths.empty()) return session.say("No files to add" + notMade);
 
   // zip writes the new archive, and its own temporary file, in a work
   // folder beside the archive; the archive's name is given to it only when
@@ -136,6 +134,10 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
     return session.fail(
         kArchiverFailed,
         (output.unreadable().empty() ? "Archiver failed" : "Files not read") + notMade);
+  }
+  // The old archive goes only once the new one is on the disk.
+  if (archive->exists && !session.fs.flushToDisk(workArchive)) {
+    return session.fail(kCannotDo, std::string(kFileCreationError) + notMade);
   }
   archset::HostResult placed = session.fs.moveFile(workArchive, archivePath, true);
   if (placed != archset::HostResult::done) {

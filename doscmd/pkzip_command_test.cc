@@ -142,6 +142,17 @@ TEST_F(PkzipTest, AnArchiveIsReplacedOnlyByACompleteOne) {
     EXPECT_EQ(host_.fs.pathsBelow("/a"), (Args{"/a/X.ZIP"})) << c.end.code;
     EXPECT_EQ(host_.fs.content("/a/X.ZIP"), "old archive");
   }
+  // A complete new archive whose bytes the disk did not take.
+  host_.spawn.end = {How::ended, 0};
+  host_.spawn.output = "";
+  host_.fs.flushFails = true;
+  EXPECT_EQ(host_.run("PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*"),
+            "File creation error - X.ZIP not made\r\n");
+  EXPECT_EQ(host_.fs.content("/a/X.ZIP"), "old archive");
+  EXPECT_EQ(host_.fs.pathsBelow("/a"), (Args{"/a/X.ZIP"}));
+  host_.fs.flushFails = false;
+  EXPECT_EQ(host_.run("PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*"), "");
+  EXPECT_NE(host_.fs.content("/a/X.ZIP"), "old archive");
 }
 
 TEST_F(PkzipTest, AbandonedWorkBesideTheArchiveIsRemoved) {
@@ -158,6 +169,8 @@ TEST_F(PkzipTest, Messages) {
       {"PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.ARC", "No files to add - X.ZIP not made\r\n"},
       {"PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\LINK", "No files to add - X.ZIP not made\r\n"},
       {"PKZIP -EX A:\\X.ZIP C:\\RG\\NOWHERE\\*.*", "Path not found\r\n"},
+      // One pattern of two that names no folder: nothing is archived.
+      {"PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.* C:\\RG\\NOWHERE\\*.*", "Path not found\r\n"},
       {"PKZIP -EX A:\\X.ZIP B:\\*.*", "Invalid drive specification\r\n"},
       {"PKZIP -EX B:\\X.ZIP C:\\RG\\MSGS\\*.*", "Invalid drive specification\r\n"},
       {"PKZIP -EX A:\\NOWHERE\\X.ZIP C:\\RG\\MSGS\\*.*", "Path not found\r\n"},

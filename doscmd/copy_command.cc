@@ -1,6 +1,7 @@
 #include "doscmd/copy_command.h"
 
 #include "doscmd/dos_pattern.h"
+#include "doscmd/folder_index.h"
 #include "doscmd/host_lookup.h"
 #include "doscmd/work_folder.h"
 
@@ -37,10 +38,13 @@ void sayFailure(Session& session, HostResult result, std::string_view name) {
   }
 }
 
-// One file into a folder, under its own host name.
+// One file into a folder (whose entries `index` holds), under its own host
+// name or that of the file it replaces.
 bool copyInto(Session& session, const std::string& source, const std::string& sourceName,
-              const std::string& folder) {
-  std::optional<HostEntry> existing = findEntry(session.fs, folder, sourceName);
+              const std::string& folder, FolderIndex& index) {
+  const HostEntry* found = index.find(sourceName);
+  std::optional<HostEntry> existing;
+  if (found) existing = *found;
   if (existing && existing->kind != HostKind::file) {
     session.fail(kCannotDo, kFileCreationError);
     return false;
@@ -51,8 +55,12 @@ bool copyInto(Session& session, const std::string& source, const std::string& so
     return false;
   }
   HostResult result = session.fs.copyFiles({source}, to, existing.has_value());
-  if (result != HostResult::done) sayFailure(session, result, sourceName);
-  return result == HostResult::done;
+  if (result != HostResult::done) {
+    sayFailure(session, result, sourceName);
+    return false;
+  }
+  if (!existing) index.add(HostEntry{sourceName, HostKind::file});
+  return true;
 }
 
 // Every source onto one file.
@@ -105,7 +113,12 @@ std::optional<Sources> locateSources(Session& session, const DosPath& path) {
   Sources sources;
   std::optional<std::string> folder = locateParent(session.fs, path);
   if (!folder) return sources;
-  for (const HostEntry& file : sourceFiles(session.fs, *folder, path.lastName())) {
+  std::optional<std::vector<HostEntry>> files = sourceFiles(session.fs, *folder, path.lastName());
+  if (!files) {
+    session.fail(kCannotDo, kAccessDenied);
+    return std::nullopt;
+  }
+  for (const HostEntry& file : *files) {
     sources.paths.push_back(joinHostPath(*folder, file.name));
     sources.names.push_back(file.name);
   }
@@ -152,13 +165,20 @@ void runCopy(Session& session, const std::vector<Word>& args) {
   } else if (destination.problem != PathProblem::none) {
     session.fail(kCannotDo, kFileCreationError);
   } else if (std::optional<Target> target = locateTarget(session, destination.path)) {
-    // Partial copies that a killed run left beside the targets go first.
-    listWithoutAbandonedWork(session.fs, target->folder);
+    // Partial copies that a killed run left beside the targets go first;
+    // the folder is read once for all the files copied into it.
+    std::optional<std::vector<HostEntry>> entries =
+        listWithoutAbandonedWork(session.fs, target->folder);
     if (target->fileName) {
       copied = copyOnto(session, *sources, *target) ? 1 : 0;
+    } else if (!entries) {
+      session.fail(kCannotDo, kAccessDenied);
     } else {
+      FolderIndex index(std::move(*entries));
       for (std::size_t i = 0; i < sources->paths.size() && session.signalled() == 0; ++i) {
-        if (copyInto(session, sources->paths[i], sources->names[i], target->folder)) ++copied;
+        if (copyInto(session, sources->paths[i], sources->names[i], target->folder, index)) {
+          ++copied;
+        }
       }
     }
   }

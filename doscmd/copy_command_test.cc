@@ -58,6 +58,23 @@ TEST_F(CopyTest, APatternIntoAFolderCopiesEachAndOntoAFileJoinsThem) {
   EXPECT_EQ(host_.fs.content("/a/ALL.TXT"), "beeay");  // in name order, byte by byte
 }
 
+TEST_F(CopyTest, ManyFilesIntoAFolderReadItOnce) {
+  for (int i = 0; i < 100; ++i)
+    host_.fs.addFile("/c/RG/MSGS/M" + std::to_string(i) + ".MSG", "m");
+  host_.fs.addFolder("/a/MSGS");
+  host_.fs.addFile("/a/MSGS/m7.msg", "old");  // replaced under its own name
+  int before = host_.fs.listings;
+  EXPECT_EQ(host_.run("COPY C:\\RG\\MSGS\\*.* A:\\MSGS"), "      100 File(s) copied\r\n");
+  EXPECT_LE(host_.fs.listings - before, 3);
+  EXPECT_EQ(host_.fs.content("/a/MSGS/m7.msg"), "m");
+  EXPECT_FALSE(host_.fs.exists("/a/MSGS/M7.MSG"));
+  EXPECT_EQ(host_.fs.pathsBelow("/a/MSGS").size(), 100u);
+  // The folder cannot be read: nothing is copied into it.
+  host_.fs.unreadable = {"/a/MSGS"};
+  EXPECT_EQ(host_.run("COPY C:\\RG\\MSGS\\*.* A:\\MSGS"),
+            "Access denied\r\n        0 File(s) copied\r\n");
+}
+
 TEST_F(CopyTest, AFileIsNeverCopiedOntoItself) {
   const char* lines[] = {"COPY RGARCH.CFG",
                          "COPY RGARCH.CFG C:", "COPY rgarch.cfg C:\\RG\\RGARCH.CFG",

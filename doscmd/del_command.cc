@@ -21,9 +21,10 @@ void runDel(Session& session, const std::vector<Word>& args) {
   if (!folder) return session.fail(kNotFound, kPathNotFound);
 
   auto files = sourceFiles(session.fs, *folder, parsed.path.lastName());
+  if (!files) return session.fail(kCannotDo, kAccessDenied);
   // Nothing to delete is no failure: the files are gone either way.
-  if (files.empty()) return session.say(kFileNotFound);
-  for (const archset::HostEntry& file : files) {
+  if (files->empty()) return session.say(kFileNotFound);
+  for (const archset::HostEntry& file : *files) {
     if (session.fs.removeFile(joinHostPath(*folder, file.name)) != archset::HostResult::done) {
       session.fail(kCannotDo, kAccessDenied);
     }

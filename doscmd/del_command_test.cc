@@ -50,7 +50,9 @@ TEST_F(DelTest, Messages) {
       {"DEL", "Required parameter missing\r\n"},
       {"DEL A:\\KEEP.TXT A:\\OLD.ZIP.BAK", "Too many parameters\r\n"},
       {"DEL /P A:\\KEEP.TXT", "Invalid switch - /P\r\n"},
+      {"DEL A:\\SUB\\*.*", "Access denied\r\n"},  // a folder that cannot be read
   };
+  host_.fs.unreadable = {"/a/SUB"};
   for (const auto& [line, message] : cases)
     EXPECT_EQ(host_.run(line), message) << line;
   EXPECT_TRUE(host_.fs.exists("/a/KEEP.TXT"));

@@ -82,12 +82,6 @@ class Descriptor {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
-  // Closes now and reports close(2)'s failure (the last delayed write).
-  bool close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 || errno == EINTR;
-  }
 
  private:
   int fd_;
@@ -176,17 +170,20 @@ class PosixDosHostFs final : public DosHostFs {
     }
   }
 
-  std::vector<HostEntry> list(const std::string& folder) override {
+  std::optional<std::vector<HostEntry>> list(const std::string& folder) override {
     std::vector<HostEntry> entries;
     int fd = retryOnInterrupt(
         [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
-    if (fd < 0) return entries;
+    if (fd < 0) return std::nullopt;
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
       ::close(fd);
-      return entries;
+      return std::nullopt;
     }
-    while (const dirent* d = ::readdir(dir)) {
+    for (;;) {
+      errno = 0;
+      const dirent* d = ::readdir(dir);
+      if (!d) break;
       std::string_view name = d->d_name;
       if (name == "." || name == "..") continue;
       HostEntry entry{std::string(name)};
@@ -201,7 +198,9 @@ class PosixDosHostFs final : public DosHostFs {
       }
       entries.push_back(std::move(entry));
     }
+    const bool whole = errno == 0;
     ::closedir(dir);
+    if (!whole) return std::nullopt;
     return entries;
   }
 

@@ -67,8 +67,8 @@ class DosHostFs {
   virtual std::optional<std::string> realFolder(const std::string& path) = 0;
 
   // The entries of a folder, "." and ".." left out, in no particular order;
-  // empty when it cannot be read. `executable` is not filled.
-  virtual std::vector<HostEntry> list(const std::string& folder) = 0;
+  // nullopt when it cannot be read (whole). `executable` is not filled.
+  virtual std::optional<std::vector<HostEntry>> list(const std::string& folder) = 0;
 
   // The entry of exactly this name in a folder, a symbolic link not
   // followed; nullopt when there is none.

@@ -57,7 +57,7 @@ TEST_F(DosHostFsTest, EntriesAreTypedWithoutFollowingLinks) {
   fs::create_directory(at("dir"));
   fs::create_directory_symlink(at("dir"), at("dirlink"));
   fs::create_symlink(at("file"), at("filelink"));
-  std::vector<HostEntry> entries = host_.list(root_);
+  std::vector<HostEntry> entries = host_.list(root_).value();
   std::sort(entries.begin(), entries.end(),
             [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
   ASSERT_EQ(entries.size(), 5u);
@@ -73,7 +73,8 @@ TEST_F(DosHostFsTest, EntriesAreTypedWithoutFollowingLinks) {
   EXPECT_EQ(host_.entry(root_, "dir")->kind, HostKind::folder);
   EXPECT_FALSE(host_.entry(root_, "missing"));
   EXPECT_FALSE(host_.entry(root_, ".."));
-  EXPECT_TRUE(host_.list(at("dirlink")).empty());  // a link is no folder to list
+  EXPECT_FALSE(host_.list(at("dirlink")));  // a link is no folder to list
+  EXPECT_FALSE(host_.list(at("file")));
   EXPECT_EQ(host_.realFolder(at("dirlink")), at("dir"));
   EXPECT_FALSE(host_.realFolder(at("file")));
   EXPECT_EQ(host_.currentFolder(), root_);

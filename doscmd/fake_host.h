@@ -100,12 +100,15 @@ class FakeHostFs final : public archset::DosHostFs {
     return path;
   }
 
-  std::vector<archset::HostEntry> list(const std::string& folder) override {
+  std::set<std::string> unreadable;  // folders that cannot be listed
+  std::optional<std::vector<archset::HostEntry>> list(const std::string& folder) override {
     onPath(folder);
     ++listings;
     std::vector<archset::HostEntry> entries;
     const FakeNode* f = node(folder);
-    if (!f || f->kind != archset::HostKind::folder) return entries;
+    if (!f || f->kind != archset::HostKind::folder || unreadable.count(folder)) {
+      return std::nullopt;
+    }
     for (const auto& [path, n] : nodes_) {
       if (parentOf(path) == folder && path != folder) {
         entries.push_back({nameOf(path), n.kind, false});

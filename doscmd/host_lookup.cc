@@ -24,7 +24,7 @@ std::optional<HostEntry> findEntry(archset::DosHostFs& fs, const std::string& fo
   // whole folder.
   std::optional<HostEntry> found = fs.entry(folder, std::string(name));
   if (found) return found;
-  for (HostEntry& entry : fs.list(folder)) {
+  for (HostEntry& entry : fs.list(folder).value_or(std::vector<HostEntry>{})) {
     if (equalsIgnoringCase(entry.name, name) && (!found || entry.name < found->name)) {
       found = std::move(entry);
     }
@@ -58,11 +58,13 @@ void sortByName(std::vector<HostEntry>& entries) {
   entries = std::move(sorted);
 }
 
-std::vector<HostEntry> sourceFiles(archset::DosHostFs& fs, const std::string& folder,
-                                   std::string_view lastName) {
+std::optional<std::vector<HostEntry>> sourceFiles(archset::DosHostFs& fs, const std::string& folder,
+                                                  std::string_view lastName) {
   std::vector<HostEntry> files;
   if (hasWildcards(lastName)) {
-    for (HostEntry& entry : fs.list(folder)) {
+    std::optional<std::vector<HostEntry>> listed = fs.list(folder);
+    if (!listed) return std::nullopt;
+    for (HostEntry& entry : *listed) {
       // Another run's work (a copy being written) is no file of the folder.
       if (entry.kind == HostKind::file && !archset::isWorkName(entry.name) &&
           matchesDosPattern(lastName, entry.name)) {

@@ -10,9 +10,9 @@ namespace {
 using archset::HostKind;
 using testing::FakeHostFs;
 
-std::vector<std::string> namesOf(const std::vector<archset::HostEntry>& entries) {
+std::vector<std::string> namesOf(const std::optional<std::vector<archset::HostEntry>>& entries) {
   std::vector<std::string> names;
-  for (const auto& entry : entries)
+  for (const auto& entry : entries.value())
     names.push_back(entry.name);
   return names;
 }
@@ -72,12 +72,15 @@ TEST_F(HostLookupTest, SourceFilesAreRegularFilesOnly) {
   EXPECT_EQ(namesOf(sourceFiles(fs_, "/c/BBS", "*.*")).size(), 8u);
   EXPECT_EQ(namesOf(sourceFiles(fs_, "/c/BBS", "ARCHSET.EXE")),
             std::vector<std::string>{"archset"});
-  EXPECT_TRUE(sourceFiles(fs_, "/c/BBS", "LINK.ZIP").empty());
-  EXPECT_TRUE(sourceFiles(fs_, "/c/BBS", "DIR.ZIP").empty());
-  EXPECT_TRUE(sourceFiles(fs_, "/c/MISSING", "*.*").empty());
+  EXPECT_TRUE(namesOf(sourceFiles(fs_, "/c/BBS", "LINK.ZIP")).empty());
+  EXPECT_TRUE(namesOf(sourceFiles(fs_, "/c/BBS", "DIR.ZIP")).empty());
+  // A folder that cannot be read is no folder without files.
+  EXPECT_FALSE(sourceFiles(fs_, "/c/MISSING", "*.*"));
+  fs_.unreadable = {"/c/BBS"};
+  EXPECT_FALSE(sourceFiles(fs_, "/c/BBS", "*.*"));
+  fs_.unreadable.clear();
   fs_.addFile("/c/BBS/MSGS/.doscmd-Ab12Cd", "a copy being written");
-  EXPECT_EQ(namesOf(sourceFiles(fs_, "/c/BBS/MSGS", "*.*")),
-            std::vector<std::string>{"ONE.MSG"});
+  EXPECT_EQ(namesOf(sourceFiles(fs_, "/c/BBS/MSGS", "*.*")), std::vector<std::string>{"ONE.MSG"});
 }
 
 TEST_F(HostLookupTest, FoldersAreWalkedIgnoringCaseAndNeverThroughALink) {

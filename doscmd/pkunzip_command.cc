@@ -177,16 +177,17 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
 
   const std::string notExtracted = " - " + printableName(archive->name) + " not extracted";
   // The target is read once: what is there, and what an earlier run left.
-  std::vector<HostEntry> existing = listWithoutAbandonedWork(session.fs, *target);
+  std::optional<std::vector<HostEntry>> existing = listWithoutAbandonedWork(session.fs, *target);
+  if (!existing) return session.fail(kCannotDo, std::string(kAccessDenied) + notExtracted);
   // Into an empty folder (a restore onto a new disk), unzip works in a
   // folder beside it that then takes its place whole; otherwise inside it,
   // and each file is moved in. Either way the work stays on the target's
   // file system and inside its drive.
   const std::string parent = target->substr(0, target->rfind('/'));
-  bool whole = existing.empty() && *target != parsed.path.drive->root && !parent.empty() &&
+  bool whole = existing->empty() && *target != parsed.path.drive->root && !parent.empty() &&
                session.fs.sameFileSystem(parent, *target);
   if (whole) listWithoutAbandonedWork(session.fs, parent);
-  FolderIndex index(std::move(existing));
+  FolderIndex index(std::move(*existing));
   std::optional<WorkFolder> workFolder;
   workFolder.emplace(session.fs, whole ? parent : *target);
   if (whole && !workFolder->path()) {  // a folder the user may not write to holds the target
@@ -214,7 +215,9 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
     return session.fail(failure->first, std::string(failure->second) + notExtracted);
   }
 
-  std::vector<HostEntry> made = session.fs.list(*work.path());
+  std::optional<std::vector<HostEntry>> listed = session.fs.list(*work.path());
+  if (!listed) return session.fail(kCannotDo, std::string(kFileCreationError) + notExtracted);
+  std::vector<HostEntry>& made = *listed;
   const int statusBefore = session.status;
   std::optional<std::vector<FileMove>> placements = plan(session, made, index);
   if (!placements) return session.fail(kArchiverFailed, std::string(kInterrupted) + notExtracted);
@@ -225,8 +228,9 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
   }
   // The work takes the target's place whole only when it is exactly what
   // goes there: no file declined, none put over another in another case.
-  const auto files = std::count_if(made.begin(), made.end(),
-                                   [](const HostEntry& entry) { return entry.kind == HostKind::file; });
+  const auto files = std::count_if(made.begin(), made.end(), [](const HostEntry& entry) {
+    return entry.kind == HostKind::file;
+  });
   whole = whole && std::cmp_equal(files, placements->size()) &&
           std::none_of(placements->begin(), placements->end(),
                        [](const FileMove& placement) { return placement.replace; });

@@ -148,7 +148,10 @@ TEST_F(PkunzipTest, Messages) {
       {"PKUNZIP", "Required parameter missing\r\n"},
       {"PKUNZIP BBSMSG.ZIP C:\\RG C:\\", "Too many parameters\r\n"},
       {"PKUNZIP -o BBSMSG.ZIP C:\\RG", "Invalid switch - -o\r\n"},
+      {"PKUNZIP BBSMSG.ZIP C:\\RG\\SEALED", "Access denied - BBSMSG.ZIP not extracted\r\n"},
   };
+  host_.fs.addFolder("/c/RG/SEALED");
+  host_.fs.unreadable = {"/c/RG/SEALED"};
   for (const auto& [line, message] : cases)
     EXPECT_EQ(host_.run(line), message) << line;
   EXPECT_TRUE(host_.spawn.runs.empty());

@@ -34,8 +34,13 @@ Sources collectSources(Session& session, const std::vector<Word>& patterns,
       session.fail(kNotFound, kPathNotFound);
       continue;
     }
-    for (const archset::HostEntry& file :
-         sourceFiles(session.fs, *folder, parsed.path.lastName())) {
+    std::optional<std::vector<archset::HostEntry>> files =
+        sourceFiles(session.fs, *folder, parsed.path.lastName());
+    if (!files) {
+      session.fail(kCannotDo, kAccessDenied);
+      continue;
+    }
+    for (const archset::HostEntry& file : *files) {
       std::string path = joinHostPath(*folder, file.name);
       if (path == archivePath || (archive.exists && session.fs.sameFile(path, archivePath))) {
         continue;

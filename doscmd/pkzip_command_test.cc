@@ -179,7 +179,11 @@ TEST_F(PkzipTest, Messages) {
       {"PKZIP -EX A: C:\\RG\\MSGS\\*.*", "File creation error\r\n"},
       {"PKZIP -EX", "Required parameter missing\r\n"},
       {"PKZIP -EX -D A:\\X.ZIP C:\\RG\\MSGS\\*.*", "Invalid switch - -D\r\n"},
+      // A folder that cannot be read is no folder without files.
+      {"PKZIP -EX A:\\X.ZIP C:\\RG\\SEALED\\*.*", "Access denied\r\n"},
   };
+  host_.fs.addFile("/c/RG/SEALED/MAIL.MSG");
+  host_.fs.unreadable = {"/c/RG/SEALED"};
   for (const auto& [line, message] : cases)
     EXPECT_EQ(host_.run(line), message) << line;
   EXPECT_TRUE(host_.spawn.runs.empty());

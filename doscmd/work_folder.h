@@ -31,8 +31,8 @@ class WorkFolder {
 
 // The entries of a folder, after removing the work entries that runs
 // killed outright left in it (their owner gone); those in use by another
-// run are kept out of the list too.
-std::vector<archset::HostEntry> listWithoutAbandonedWork(archset::DosHostFs& fs,
-                                                         const std::string& folder);
+// run are kept out of the list too. nullopt when the folder cannot be read.
+std::optional<std::vector<archset::HostEntry>> listWithoutAbandonedWork(archset::DosHostFs& fs,
+                                                                        const std::string& folder);
 
 }  // namespace doscmd

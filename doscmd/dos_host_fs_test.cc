@@ -152,6 +152,31 @@ TEST_F(DosHostFsTest, MovesBetweenFoldersReportEachFile) {
   EXPECT_FALSE(fs::exists(at("target/other")));
 }
 
+TEST_F(DosHostFsTest, AnEmptyFolderIsReplacedWholeAndOnlyAnEmptyOne) {
+  using fs::perms;
+  for (const char* name : {"work", "work2", "target", "full"})
+    fs::create_directory(at(name));
+  write(at("work/new"), "new");
+  write(at("work2/new"), "new");
+  write(at("full/kept"), "kept");
+  fs::permissions(at("work"), perms::owner_all);
+  fs::permissions(at("work2"), perms::owner_all);
+  const perms shared =
+      perms::owner_all | perms::group_read | perms::group_exec | perms::others_exec;
+  fs::permissions(at("target"), shared);
+  ASSERT_TRUE(host_.replaceEmptyFolder(at("work"), at("target")));
+  EXPECT_EQ(read(at("target/new")), "new");
+  EXPECT_EQ(fs::status(at("target")).permissions(), shared);  // the target's, not the work's
+  EXPECT_FALSE(fs::exists(at("work")));
+  // A folder that holds something (put there since it was read, say) is
+  // not replaced: both are as they were.
+  EXPECT_FALSE(host_.replaceEmptyFolder(at("work2"), at("full")));
+  EXPECT_EQ(read(at("full/kept")), "kept");
+  EXPECT_FALSE(fs::exists(at("full/new")));
+  EXPECT_EQ(read(at("work2/new")), "new");
+  EXPECT_EQ(fs::status(at("work2")).permissions(), perms::owner_all);
+}
+
 TEST_F(DosHostFsTest, APrivateFolderIsRemovedWithoutFollowingItsLinks) {
   fs::create_directory(at("keep"));
   write(at("keep/precious"), "p");

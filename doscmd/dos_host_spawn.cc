@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -138,8 +139,14 @@ class PosixDosHostSpawn final : public DosHostSpawn {
     if (spawnChild(request, child) != 0) return HostRunEnd{};
     forwardSignalsTo(child.pid);
     exchange(child, run.input ? *run.input : std::string_view(), run.onOutput);
-    ChildExit end = waitForChild(child.pid);
+    // Signals go to the child until it has ended, and stop before it is
+    // reaped: its number could belong to another process after that.
+    siginfo_t ended;
+    while (::waitid(P_PID, static_cast<id_t>(child.pid), &ended, WEXITED | WNOWAIT) != 0 &&
+           errno == EINTR) {
+    }
     forwardSignalsTo(-1);
+    ChildExit end = waitForChild(child.pid);
     return HostRunEnd{end.bySignal ? HostRunEnd::How::bySignal : HostRunEnd::How::ended, end.code};
   }
 };

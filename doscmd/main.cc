@@ -31,10 +31,11 @@
 // leaves its drive's folder. `:` and NUL are in no name. Each name is
 // matched against the host folder ignoring ASCII case, the exact name
 // first, then the first match in byte order; names that commands create
-// keep the case they were given. Symbolic links are never followed: a link
-// in the middle of a path ends it ("Path not found"), a link as the last
-// name is no file to read, delete or replace, and an entry in the way when
-// creating.
+// keep the case they were given. Symbolic links are never followed, except
+// that COPY copies the file a source link names when it lies inside the
+// same drive's folder. Otherwise a link in the middle of a path ends it
+// ("Path not found"), a link as the last name is no file to read, delete
+// or replace, and an entry in the way when creating.
 //
 // Wildcards. `*` and `?` only in the last name of a path. Names and
 // patterns are split into base and extension at the LAST dot and the two

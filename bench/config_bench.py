@@ -6,8 +6,10 @@ padded to several sizes, side by side with cat and wc reading the same file.
 
 The file is the padding (spaces, which the reader goes through before the
 first record) followed by the seven records; the interpreter is /bin/true,
-so the run issues its nine commands and does nothing else. Prints, for each
-size, the median wall time of a run and its peak resident set size. Target:
+so the run issues its nine commands and does nothing else. Before the
+runs of a size are timed, one run with an interpreter that logs its command
+lines proves that archset read the file and issued the nine (archset exits
+0 after a refused file too). Prints, for each size, the median wall time of a run and its peak resident set size. Target:
 at most 4 MiB of peak RSS for archset with a 400 MB file (it holds one value
 at a time, never the file).
 
@@ -37,6 +39,37 @@ def write_config(path, padding):
         f.write(RECORDS)
 
 
+# Appends each command line it is handed to the file $ARCHSET_LOG.
+LOGGING_INTERPRETER = """#!/bin/sh
+printf '%s\\n' "$2" >> "$ARCHSET_LOG"
+"""
+COMMANDS = 9
+
+
+def check_issues_commands(archset, folder, env):
+    """Ends the benchmark unless a backup run of archset in folder hands
+    the interpreter its nine command lines."""
+    interpreter = os.path.join(folder, "logcmd")
+    log = os.path.join(folder, "commands.log")
+    with open(interpreter, "w") as f:
+        f.write(LOGGING_INTERPRETER)
+    os.chmod(interpreter, 0o755)
+    if os.path.exists(log):
+        os.remove(log)
+    result = subprocess.run([archset, "/B"], cwd=folder,
+                            env=dict(env, COMSPEC=interpreter, ARCHSET_LOG=log),
+                            stdin=subprocess.DEVNULL, capture_output=True,
+                            start_new_session=True)
+    lines = []
+    if os.path.exists(log):
+        with open(log) as f:
+            lines = f.read().splitlines()
+    if result.returncode != 0 or len(lines) != COMMANDS:
+        sys.exit(f"archset /B issued {len(lines)} commands, not {COMMANDS} "
+                 f"(exit {result.returncode}):\n"
+                 + result.stdout.decode("latin-1", "replace"))
+
+
 def run(argv, cwd, env):
     """Wall seconds and peak RSS in KiB of one run."""
     with tempfile.NamedTemporaryFile("r") as report:
@@ -64,6 +97,7 @@ def main():
               f"   ({runs} runs)")
         for size in SIZES_MB:
             write_config(config, size * 1000 * 1000)
+            check_issues_commands(archset, folder, env)
             for name, argv in [("archset /B", [archset, "/B"]), ("cat", ["cat", config]),
                                ("wc -l", ["wc", "-l", config])]:
                 results = [run(argv, folder, env) for _ in range(runs)]

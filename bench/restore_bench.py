@@ -17,7 +17,9 @@ alternating in one run, `runs` (default 3) of each of
   restore over the existing files
     the same onto the installation as it is, every question answered All
     from standard input (`A` once per archive); direct unzip -o replaces
-    without asking.
+    without asking. Before each run one file of each directory is given
+    other bytes of the same size, so that the check after the warm-up
+    proves each archive was extracted over the existing files.
   backup
     archset  archset /B with COMSPEC=doscmd: DEL, six PKZIP.EXE (zip -9 -j
              -nw -@ with the names on its standard input, in a work folder
@@ -167,6 +169,15 @@ class Bench(Drives):
         print(f"  {label:<26} {statistics.median(at):>9.3f} {statistics.median(dt):>9.3f} "
               f"{ratio:>7.3f} {paired:>7.3f}   target {target:.2f} {verdict}", flush=True)
 
+    def change_one_per_folder(self):
+        """Gives the first file of each directory other bytes of its size:
+        only a restore that replaced it puts the installation back."""
+        for folder in DIRS:
+            names = sorted(n for n in self.original if os.path.dirname(n) == folder)
+            if names:
+                with open(os.path.join(self.drive_c, names[0]), "wb") as f:
+                    f.write(b"#" * len(self.original[names[0]]))
+
     def check_restored(self):
         if self.snapshot() != self.original:
             sys.exit("a restore did not put the installation back")
@@ -183,7 +194,8 @@ class Bench(Drives):
         self.compare("restore over existing",
                      [("archset", lambda: self.restore_archset(self.answers)),
                       ("direct", self.restore_direct)],
-                     runs, 1.15, check=self.check_restored)
+                     runs, 1.15, prepare=self.change_one_per_folder,
+                     check=self.check_restored)
         self.compare("backup", [("archset", self.backup_archset),
                                 ("direct", self.backup_direct)],
                      runs, 1.02, check=self.check_archives)

@@ -9,12 +9,16 @@ of mixed text and binary (the same bytes every time: a seeded generator),
 then times, alternating in one run, `runs` (default 5) of each of
 
   archset  archset /B with COMSPEC=doscmd: DEL A:\\*.ZIP, six PKZIP.EXE runs
-           (each doscmd starting zip -q -9 -j -nw), COPY ARCHSET.EXE A: and
-           COPY RGARCH.CFG A: -- nine doscmd starts, six zip starts;
+           (each doscmd starting `zip -9 -j -nw -b WORK WORK/ARCHIVE -@` in a
+           work folder on the drive, the names on zip's standard input, zip
+           writing a line per file for doscmd to show), COPY ARCHSET.EXE A:
+           and COPY RGARCH.CFG A: -- nine doscmd starts, six zip starts;
   direct   the same steps without archset and doscmd: one rm -f of the
            archives, the six `zip -9 -j -q ARCHIVE FILE...` (the file names
-           listed by this script), one cp of the program and one of the
-           configuration -- nine starts.
+           listed by this script; quiet, so zip's own cost of writing a line
+           per file counts against archset here -- bench/restore_bench.py
+           also compares with zip not quiet), one cp of the program and one
+           of the configuration -- nine starts.
 
 and prints the median wall time of each, the CPU time of the children
 (user + system), and the ratio of the medians. Target: archset at most
@@ -171,8 +175,8 @@ class Bench(Drives):
         print(f"median of the paired ratios: {paired:.4f}")
 
     def steps(self):
-        """(label, doscmd line, direct argv, preparation) of the nine steps;
-        the archiver steps with the idle zip."""
+        """(label, doscmd line, direct argv, preparation, idle) of the nine
+        steps; the archiver steps (idle) with the idle zip."""
         idle_zip = os.path.join(self.idle_bin, "zip")
 
         def stale_archives():
@@ -184,16 +188,17 @@ class Bench(Drives):
             return lambda: os.path.exists(self.a(archive)) and os.remove(self.a(archive))
 
         steps = [("DEL A:\\*.ZIP", 'DEL "A:\\*.ZIP"',
-                  lambda: ["rm", "-f"] + glob.glob(self.a("*.ZIP")), stale_archives)]
+                  lambda: ["rm", "-f"] + glob.glob(self.a("*.ZIP")), stale_archives, False)]
         for archive, folder in ARCHIVES:
             pattern = "C:\\" + folder.replace("/", "\\") + "\\*.*"
             steps.append((f"PKZIP {archive}", f'PKZIP.EXE -EX "A:\\{archive}" "{pattern}"',
                           lambda archive=archive: [idle_zip, "-9", "-j", "-q", self.a(archive)] +
-                          self.sources[archive], no_archive(archive)))
+                          self.sources[archive], no_archive(archive), True))
         for name, host in (("ARCHSET.EXE", "archset"), ("RGARCH.CFG", "rgarch.cfg")):
             host = os.path.join(self.main_dir, host)
             steps.append((f"COPY {name} A:", f'COPY {name} "A:"',
-                          lambda host=host: ["cp", host, self.drive_a], lambda: None))
+                          lambda host=host: ["cp", host, self.drive_a], lambda: None,
+                          False))
         return steps
 
     def breakdown(self, runs):
@@ -204,7 +209,7 @@ class Bench(Drives):
         print(f"{'step alone, idle zip (median ms)':<36} {'doscmd':>9} {'direct':>9} "
               f"{'extra':>9}   ({runs} runs each)")
         total = 0.0
-        for label, line, direct_argv, prepare in self.steps():
+        for label, line, direct_argv, prepare, idle in self.steps():
             times = {"doscmd": [], "direct": []}
             for i in range(runs):
                 for variant in ("doscmd", "direct") if i % 2 == 0 else ("direct", "doscmd"):
@@ -212,8 +217,10 @@ class Bench(Drives):
                     argv = [self.doscmd, "/C", line] if variant == "doscmd" else direct_argv()
                     # The idle zip makes no archive, which doscmd reports as a
                     # failed PKZIP; what is timed is doscmd's work around it.
+                    # Every other run must succeed.
+                    check = not (idle and variant == "doscmd")
                     times[variant].append(
-                        timed(lambda: self.run(argv, idle_zip_env, check=False))[0])
+                        timed(lambda: self.run(argv, idle_zip_env, check=check))[0])
             via, plain = (statistics.median(times[v]) * 1000 for v in ("doscmd", "direct"))
             total += via - plain
             print(f"{label:<36} {via:>9.2f} {plain:>9.2f} {via - plain:>9.2f}")

@@ -5,11 +5,12 @@ with standard output to /dev/null and no terminal, side by side with
 
     bench/startup.py [package | build-dir] [runs]
 
-The argument is the Debian package (archset_1.0-1_amd64.deb), or a build
+The argument is the Debian package (archset_VERSION_ARCH.deb), or a build
 folder holding it (default build/; make it with `cpack -G DEB` there); the
 package is unpacked into a scratch folder and its usr/bin/archset is what
-runs. A build folder without a package measures its own archset instead,
-and says so.
+runs. A build folder whose newest package is older than its archset is
+refused (the package would not hold the program as built). A build folder
+without a package measures its own archset instead, and says so.
 
 Prints the median and 90th-percentile wall time of a whole run (spawn to
 exit), the ratio of the medians and the median of the paired ratios (the
@@ -66,8 +67,12 @@ def program(where, scratch):
     """The archset to measure and how it was found."""
     if os.path.isdir(where):
         packages = sorted(glob.glob(os.path.join(where, "archset_*.deb")), key=os.path.getmtime)
+        built = os.path.join(where, "archset")
         if not packages:
-            return os.path.join(where, "archset"), "the build's (no package in the folder)"
+            return built, "the build's (no package in the folder)"
+        if os.path.exists(built) and os.path.getmtime(packages[-1]) < os.path.getmtime(built):
+            sys.exit(f"{packages[-1]} is older than {built}: make it again with "
+                     "`cpack -G DEB` in the build folder, or name a package")
         where = packages[-1]
     subprocess.run(["dpkg-deb", "-x", where, scratch], check=True)
     return os.path.join(scratch, "usr", "bin", "archset"), f"as {os.path.basename(where)} installs it"

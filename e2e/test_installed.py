@@ -97,8 +97,7 @@ class ReportAddress(unittest.TestCase):
     def setUp(self):
         self.archset = harness.binary("archset")
         self.page = os.path.join(harness.BINARY_DIR, "man", "archset.1")
-        if not os.path.exists(self.page):
-            self.skipTest("the manual page is not built")
+        self.assertTrue(os.path.exists(self.page), "every build makes the manual page")
         with harness.TempDir() as empty:
             run = harness.run([self.archset, "/B"], cwd=empty)
         self.assertEqual(run.returncode, 0, run.stderr)

@@ -8,6 +8,7 @@ byte, or exactly the complete new files; nothing is left in `.doscmd-*` or
 
 import os
 import random
+import shutil
 import signal
 import stat
 import subprocess
@@ -117,7 +118,11 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
         """A small file system on folder, for as long as the case runs."""
         if not IS_ROOT:
             self.skipTest("a full disk needs a tmpfs mount, which needs root")
-        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder], check=True)
+        mount = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder],
+                               capture_output=True)
+        if mount.returncode != 0:  # root without the right to mount, as in a container
+            self.skipTest("a full disk needs a tmpfs mount, which failed: "
+                          + mount.stderr.decode(errors="replace").strip())
         self.mounted.append(folder)
 
     def unmount(self):
@@ -158,7 +163,16 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
     def test_a_failed_restore_changes_nothing_and_says_why(self):
         big = {"GENERAL.MSG": b"new messages\r\n" * 100, "NEW.MSG": b"a new file",
                "HUGE.DAT": incompressible(1_500_000, 1)}
-        zeros = {"GENERAL.MSG": b"new messages\r\n" * 100, "ZEROS.DAT": bytes(400_000_000)}
+        zeros_zip = os.path.join(self.top, "zeros.zip")
+
+        def zeros():
+            """BBSMSG.ZIP holding 400 MB of zero bytes, which unzip takes a
+            while to write; deflated once, copied for each case."""
+            if not os.path.exists(zeros_zip):
+                os.replace(self.archive("BBSMSG.ZIP", {"GENERAL.MSG": b"new messages\r\n" * 100,
+                                                       "ZEROS.DAT": bytes(400_000_000)}),
+                           zeros_zip)
+            shutil.copyfile(zeros_zip, self.a("BBSMSG.ZIP"))
 
         def damaged():
             path = self.archive("BBSMSG.ZIP", {"GENERAL.MSG": incompressible(200_000, 2),
@@ -188,20 +202,20 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
             # Into an empty folder the work is beside it, to take its place.
             ("damaged archive into an empty folder", damaged, None,
              b"Archive damaged - BBSMSG.ZIP not extracted\r\n", 5, "EMPTY"),
-            ("unzip killed, into an empty folder", lambda: self.archive("BBSMSG.ZIP", zeros),
+            ("unzip killed, into an empty folder", zeros,
              kill_unzip(self.drive_c), b"Interrupted - BBSMSG.ZIP not extracted\r\n", 5,
              "EMPTY"),
             ("full disk", full_disk, None,
              b"Insufficient disk space - BBSMSG.ZIP not extracted\r\n", 4),
-            ("unzip killed", lambda: self.archive("BBSMSG.ZIP", zeros), kill_unzip(self.msgs),
+            ("unzip killed", zeros, kill_unzip(self.msgs),
              b"Interrupted - BBSMSG.ZIP not extracted\r\n", 5),
-            ("SIGTERM", lambda: self.archive("BBSMSG.ZIP", zeros), signal_doscmd(signal.SIGTERM),
+            ("SIGTERM", zeros, signal_doscmd(signal.SIGTERM),
              b"Interrupted - BBSMSG.ZIP not extracted\r\n", -signal.SIGTERM),
-            ("SIGHUP", lambda: self.archive("BBSMSG.ZIP", zeros), signal_doscmd(signal.SIGHUP),
+            ("SIGHUP", zeros, signal_doscmd(signal.SIGHUP),
              b"Interrupted - BBSMSG.ZIP not extracted\r\n", -signal.SIGHUP),
-            ("break", lambda: self.archive("BBSMSG.ZIP", zeros), signal_doscmd(signal.SIGINT),
+            ("break", zeros, signal_doscmd(signal.SIGINT),
              b"Interrupted - BBSMSG.ZIP not extracted\r\n", -signal.SIGINT),
-            ("Ctrl-\\", lambda: self.archive("BBSMSG.ZIP", zeros), signal_doscmd(signal.SIGQUIT),
+            ("Ctrl-\\", zeros, signal_doscmd(signal.SIGQUIT),
              b"Interrupted - BBSMSG.ZIP not extracted\r\n", 128 + signal.SIGQUIT),
         ]
         for name, prepare, during, message, status, *target in cases:

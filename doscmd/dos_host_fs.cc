@@ -335,10 +335,29 @@ class PosixDosHostFs final : public DosHostFs {
     return results;
   }
 
-  bool flushToDisk(const std::string& path) override {
-    Descriptor folder(retryOnInterrupt(
-        [&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
-    return folder.get() >= 0 && ::syncfs(folder.get()) == 0;
+  bool flushToDisk(const std::string& folder, const std::vector<std::string>& names) override {
+    Descriptor at(retryOnInterrupt(
+        [&] { return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
+    if (at.get() < 0) return false;
+    auto open = [&](const std::string& name) {
+      return retryOnInterrupt([&] {
+        return ::openat(at.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      });
+    };
+    // Every file's writes are started first, one descriptor at a time, so
+    // that the waits that follow overlap and any number of files fits.
+    for (const std::string& name : names) {
+      Descriptor file(open(name));
+      if (file.get() < 0) return false;
+      ::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    for (const std::string& name : names) {
+      Descriptor file(open(name));
+      if (file.get() < 0 || retryOnInterrupt([&] { return ::fdatasync(file.get()); }) != 0) {
+        return false;
+      }
+    }
+    return true;
   }
 
   bool sameFileSystem(const std::string& a, const std::string& b) override {

@@ -120,11 +120,12 @@ class DosHostFs {
                                             const std::string& toFolder,
                                             const std::vector<FileMove>& moves) = 0;
 
-  // Writes to the disk whatever the file system that holds `path` has not
-  // written yet (data and names), so that a rename made afterwards cannot
-  // outlive a crash that the data does not. false when the file system
-  // reports a failure, a delayed write that was lost among them.
-  virtual bool flushToDisk(const std::string& path) = 0;
+  // Writes the named files of a folder to the disk, their bytes and size,
+  // so that a rename made afterwards cannot outlive a crash that they do
+  // not. The writes of all of them start before the first is waited for.
+  // false when any cannot be opened or the disk reports a failure (a
+  // delayed write that was lost).
+  virtual bool flushToDisk(const std::string& folder, const std::vector<std::string>& names) = 0;
 
   // Whether two folders are on one file system, so that entries can be
   // renamed from one into the other.

@@ -152,6 +152,15 @@ TEST_F(DosHostFsTest, MovesBetweenFoldersReportEachFile) {
   EXPECT_FALSE(fs::exists(at("target/other")));
 }
 
+TEST_F(DosHostFsTest, FilesAreWrittenToTheDiskOnlyWhenEachCanBe) {
+  write(at("a"), std::string(100000, 'a'));
+  write(at("b"), "b");
+  EXPECT_TRUE(host_.flushToDisk(root_, {"a", "b"}));
+  EXPECT_TRUE(host_.flushToDisk(root_, {}));
+  EXPECT_FALSE(host_.flushToDisk(root_, {"a", "missing"}));
+  EXPECT_FALSE(host_.flushToDisk(at("missing"), {"a"}));
+}
+
 TEST_F(DosHostFsTest, AnEmptyFolderIsReplacedWholeAndOnlyAnEmptyOne) {
   using fs::perms;
   for (const char* name : {"work", "work2", "target", "full"})

@@ -199,12 +199,14 @@ class FakeHostFs final : public archset::DosHostFs {
     return onOneFileSystem;
   }
 
-  int flushes = 0;  // flushToDisk calls
+  std::vector<std::string> flushed;  // every path flushToDisk wrote to the disk
   bool flushFails = false;
-  bool flushToDisk(const std::string& path) override {
-    onPath(path);
-    ++flushes;
-    return !flushFails;
+  bool flushToDisk(const std::string& folder, const std::vector<std::string>& names) override {
+    onPath(folder);
+    if (flushFails) return false;
+    for (const std::string& name : names)
+      flushed.push_back(folder + "/" + name);
+    return true;
   }
 
   int replacements = 0;  // folders put in place whole

@@ -236,9 +236,11 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
                        [](const FileMove& placement) { return placement.replace; });
   // Replacing a file: what replaces it is on the disk first, so that a
   // crash cannot leave a file cut short in the place of a good one.
-  const bool replaces = std::any_of(placements->begin(), placements->end(),
-                                    [](const FileMove& placement) { return placement.replace; });
-  if (replaces && !session.fs.flushToDisk(*work.path())) {
+  std::vector<std::string> replacing;
+  for (const FileMove& placement : *placements) {
+    if (placement.replace) replacing.push_back(placement.from);
+  }
+  if (!replacing.empty() && !session.fs.flushToDisk(*work.path(), replacing)) {
     return session.fail(kCannotDo, std::string(kFileCreationError) + notExtracted);
   }
   // Renames only from here on: quick, and finished even when a signal comes.

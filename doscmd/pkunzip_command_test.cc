@@ -268,12 +268,13 @@ TEST_F(PkunzipTest, AReplacedFileIsReplacedOnlyOnceTheNewOneIsOnTheDisk) {
   host_.console.answers = {"A"};
   host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
   EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), "new two");
-  EXPECT_EQ(host_.fs.flushes, 2);
+  // Only the file that replaces another waits for the disk.
+  EXPECT_EQ(host_.fs.flushed, Args{"/c/RG/MSGS/.doscmd-000002/two"});
   // Nothing replaced, nothing to wait for.
   host_.fs.removeTree("/c/RG/MSGS/two");
   host_.fs.removeTree("/c/RG/MSGS/GENERAL.MSG");
   host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
-  EXPECT_EQ(host_.fs.flushes, 2);
+  EXPECT_EQ(host_.fs.flushed.size(), 1u);
 }
 
 TEST_F(PkunzipTest, NamesThatDifferInCaseOnlyAreAskedAboutAndAnsweredIntoAnEmptyFolder) {

@@ -141,7 +141,7 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
         (output.unreadable().empty() ? "Archiver failed" : "Files not read") + notMade);
   }
   // The old archive goes only once the new one is on the disk.
-  if (archive->exists && !session.fs.flushToDisk(workArchive)) {
+  if (archive->exists && !session.fs.flushToDisk(*work.path(), {archive->name})) {
     return session.fail(kCannotDo, std::string(kFileCreationError) + notMade);
   }
   archset::HostResult placed = session.fs.moveFile(workArchive, archivePath, true);

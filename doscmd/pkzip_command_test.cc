@@ -153,6 +153,8 @@ TEST_F(PkzipTest, AnArchiveIsReplacedOnlyByACompleteOne) {
   host_.fs.flushFails = false;
   EXPECT_EQ(host_.run("PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*"), "");
   EXPECT_NE(host_.fs.content("/a/X.ZIP"), "old archive");
+  ASSERT_EQ(host_.fs.flushed.size(), 1u);
+  EXPECT_TRUE(host_.fs.flushed[0].ends_with("/X.ZIP")) << host_.fs.flushed[0];
 }
 
 TEST_F(PkzipTest, AbandonedWorkBesideTheArchiveIsRemoved) {

@@ -43,18 +43,32 @@ struct SavedTerminal {
 
 SavedTerminal saved;
 
+// While alive, SIGCONT and the stop signals wait: a change of the mode and
+// the note of it happen together, as the handlers of those signals see them.
+// SIGTTOU among them also lets a background job set the mode. Async-signal-safe.
+class JobSignalsHeld {
+ public:
+  JobSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU})
+      sigaddset(&held, sig);
+    ::sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~JobSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  JobSignalsHeld(const JobSignalsHeld&) = delete;
+  JobSignalsHeld& operator=(const JobSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 // Puts the settings of the start back, even from a job that has been moved
-// to the background since the program mode was set (SIGTTOU held off).
-// Async-signal-safe.
+// to the background since the program mode was set. Async-signal-safe.
 void putStartBack() {
   if (!saved.startKnown || !(saved.programMode || saved.lent)) return;
-  sigset_t ttou;
-  sigset_t before;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  ::sigprocmask(SIG_BLOCK, &ttou, &before);
+  JobSignalsHeld held;
   retryOnInterrupt([] { return ::tcsetattr(saved.modeFd, TCSANOW, &saved.start); });
-  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   saved.programMode = 0;
 }
 
@@ -181,10 +195,17 @@ void PosixTerminal::discardInput() {
 }
 
 void PosixTerminal::take() {
-  if (!saved.startKnown || !inForeground(inputFd_)) return;
+  if (!saved.startKnown) return;
+  JobSignalsHeld held;
+  if (!inForeground(inputFd_)) {
+    // A background job: taken on the SIGCONT that brings it to the foreground.
+    saved.suspended = 1;
+    return;
+  }
   saved.suspended = 0;
-  saved.lent = 0;
+  // The program mode first: an end in between puts the start back.
   setProgramMode();
+  saved.lent = 0;
 }
 
 bool PosixTerminal::continued() {
@@ -197,12 +218,16 @@ bool PosixTerminal::continued() {
 }
 
 void PosixTerminal::lend() {
+  JobSignalsHeld held;
   putStartBack();
+  saved.suspended = 0;
   if (saved.startKnown) saved.lent = 1;
 }
 
 void PosixTerminal::release() {
+  JobSignalsHeld held;
   putStartBack();
+  saved.suspended = 0;
   saved.lent = 0;
 }
 

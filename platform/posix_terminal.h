@@ -16,9 +16,10 @@ TerminalSize terminalSizeFrom(std::optional<TerminalSize> reported);
 // A terminal device: output written to one descriptor, keys read from
 // another (the same device, possibly the same descriptor). The settings of
 // the start are read when it is made, before any change; the program mode is
-// never set, nor the start put back, while the process is a background job
-// of that terminal. A normal exit() with the program mode in force puts the
-// start back.
+// never set while the process is a background job of that terminal: take()
+// then leaves it to the SIGCONT that brings the job to the foreground
+// (resumeTerminalFromSignal). A normal exit() with the program mode in force
+// puts the start back.
 //
 // One object at a time per process: releaseTerminalFromSignal() works on the
 // one last made.
@@ -69,8 +70,9 @@ void suspendTerminalFromSignal();
 // For the SIGCONT handler (async-signal-safe): when the program went on
 // after a stop and is in the terminal's foreground, takes the terminal again
 // (the program mode from the settings it has now) and tells the waiting
-// readByte, which returns at once and makes continued() true. A terminal lent
-// to a command or released is left alone.
+// readByte, which returns at once and makes continued() true. Also when
+// take() came while the job was in the background. A terminal lent to a
+// command or released is left alone.
 void resumeTerminalFromSignal();
 
 }  // namespace archset

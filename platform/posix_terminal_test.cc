@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -10,6 +11,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "platform/child_process_for_test.h"
 
 namespace archset {
 namespace {
@@ -149,6 +152,48 @@ TEST_F(OnPseudoTerminal, GoingAwayPutsTheStartBack) {
     terminal.take();
   }
   EXPECT_EQ(current().c_lflag, start_.c_lflag);
+}
+
+// As a shell's job control does it: the pseudo-terminal is the controlling
+// terminal of a session of its own, and the program a job of it that takes
+// the terminal while in the background, then is brought to the foreground
+// (SIGCONT). Taken, the terminal is the program's then; lent or released
+// meanwhile, it is not.
+TEST_F(OnPseudoTerminal, TakenInTheBackgroundTheModeComesWithTheForeground) {
+  const std::string slaveName = ::ptsname(master_);
+  std::string result = runInChild([&] {
+    if (::setsid() < 0) return std::string("<no session>");
+    int tty = ::open(slaveName.c_str(), O_RDWR | O_CLOEXEC);  // the controlling terminal now
+    if (tty < 0) return std::string("<no terminal>");
+    return runInChild([tty] {
+      ::setpgid(0, 0);  // a job of its own, not the foreground one
+      sigset_t ttou;
+      sigemptyset(&ttou);
+      sigaddset(&ttou, SIGTTOU);
+      ::sigprocmask(SIG_BLOCK, &ttou, nullptr);  // for the moves between the two
+      auto mode = [tty] {
+        termios now{};
+        ::tcgetattr(tty, &now);
+        return std::string(now.c_lflag & ICANON ? "cooked" : "program");
+      };
+      std::string seen;
+      for (void (PosixTerminal::*between)() :
+           {static_cast<void (PosixTerminal::*)()>(nullptr), &PosixTerminal::lend,
+            &PosixTerminal::release}) {
+        PosixTerminal terminal(tty, tty, -1);
+        ::tcsetpgrp(tty, ::getsid(0));  // the session leader's group in the foreground
+        terminal.take();
+        seen += mode() + " ";
+        if (between) (terminal.*between)();
+        ::tcsetpgrp(tty, ::getpgrp());
+        resumeTerminalFromSignal();
+        seen += mode() + (terminal.continued() ? " continued|" : "|");
+        terminal.release();
+      }
+      return seen;
+    });
+  });
+  EXPECT_EQ(result, "cooked program continued|cooked cooked|cooked cooked|");
 }
 
 }  // namespace

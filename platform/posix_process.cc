@@ -110,12 +110,11 @@ void childrenPath(char (&path)[64]) {
   path[at] = '\0';
 }
 
-// Calls each(pid) for every child of this process the system lists.
+// Calls each(pid) for every child of this process that the list in the file
+// childrenList names; nothing when it cannot be read.
 template <typename Each>
-void forEachChild(Each each) {
-  char path[64];
-  childrenPath(path);
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+void forEachChild(const char* childrenList, Each each) {
+  int fd = ::open(childrenList, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   char buffer[512];
   long pid = 0;
@@ -138,18 +137,30 @@ void forEachChild(Each each) {
   ::close(fd);
 }
 
-// Collects every child that has ended; false when none is left at all.
-bool collectEnded() {
+// Collects every child that has ended, noting when command is one of them;
+// false when none is left at all.
+bool collectEnded(pid_t command, bool& commandCollected) {
   for (;;) {
     pid_t ended = ::waitpid(-1, nullptr, WNOHANG);
+    if (ended == command) commandCollected = true;
     if (ended > 0) continue;
     return !(ended < 0 && errno == ECHILD);
   }
 }
 
+// How long what is left is given to go once killed. A process that does not
+// go even then (stuck in the system) is left to end on its own.
+constexpr int kCommandKillWaitMs = 1000;
+
 }  // namespace
 
 bool endCommandsFromSignal(int sig) {
+  char path[64];
+  childrenPath(path);
+  return endCommandsFromSignal(sig, path);
+}
+
+bool endCommandsFromSignal(int sig, const char* childrenList) {
   const pid_t command = runningCommand;
   if (command <= 0) return false;
   int savedErrno = errno;
@@ -164,14 +175,19 @@ bool endCommandsFromSignal(int sig) {
     if (toldCount < sizeof told / sizeof told[0]) told[toldCount++] = pid;
   };
   tell(command);
+  bool commandCollected = false;
   const long long deadline = nowMs() + kCommandEndGraceMs;
-  while (collectEnded() && nowMs() < deadline) {
-    forEachChild(tell);  // also those the command has left behind meanwhile
+  while (collectEnded(command, commandCollected) && nowMs() < deadline) {
+    forEachChild(childrenList, tell);  // also those the command has left behind meanwhile
     pauseMs(10);
   }
-  // Past the time: killed, and collected, until none is left.
-  while (collectEnded()) {
-    forEachChild([](pid_t pid) { ::kill(pid, SIGKILL); });
+  // Past the time: killed, and collected, until none is left or the time for
+  // that is out too. The command is known even when the list of children is
+  // not; its number is not another's as long as it is not collected.
+  const long long killDeadline = nowMs() + kCommandKillWaitMs;
+  while (collectEnded(command, commandCollected) && nowMs() < killDeadline) {
+    if (!commandCollected) ::kill(command, SIGKILL);
+    forEachChild(childrenList, [](pid_t pid) { ::kill(pid, SIGKILL); });
     pauseMs(10);
   }
   runningCommand = 0;

@@ -87,8 +87,14 @@ inline constexpr int kCommandEndGraceMs = 2000;
 // For the handlers of the signals that end the program (async-signal-safe):
 // when a command is running, passes sig on to its interpreter and to every
 // process left behind, waits for them at most kCommandEndGraceMs, then kills
-// what is left with SIGKILL and collects them all. Returns whether a command
-// was running.
+// what is left with SIGKILL and collects it, waiting for that at most a
+// second more. Returns whether a command was running.
 bool endCommandsFromSignal(int sig);
+
+// The same with the processes left behind read from the file childrenList
+// instead of the system's list of this process's children
+// (/proc/self/task/<pid>/children). A list that cannot be read names none:
+// the interpreter is ended all the same.
+bool endCommandsFromSignal(int sig, const char* childrenList);
 
 }  // namespace archset

@@ -1,8 +1,10 @@
 #include "platform/posix_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -208,6 +210,49 @@ TEST(SpawnChild, TellsTheSignalThatEndedTheChild) {
   ChildExit end = waitForChild(child.pid);
   EXPECT_TRUE(end.bySignal);
   EXPECT_EQ(end.code, SIGTERM);
+}
+
+void endTheCommandWithoutAListOfChildren(int) {
+  endCommandsFromSignal(SIGTERM, "no-such-folder/children");
+}
+
+// A command told to end that does not (its interpreter ignores SIGTERM, and
+// so does the process it has left running), on a system whose list of
+// children cannot be read: the interpreter is killed all the same, and the
+// end does not wait for ever for what is left.
+TEST(EndCommandsFromSignal, WithoutAListOfChildrenTheInterpreterIsKilledAndTheEndComes) {
+  ScopedTempDir dir;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(fds[0]);
+    struct sigaction action {};
+    action.sa_handler = endTheCommandWithoutAListOfChildren;
+    ::sigaction(SIGALRM, &action, nullptr);
+    PosixProcessLauncher launcher(noneIgnored);
+    ::ualarm(300'000, 0);
+    launcher.run("/bin/sh",
+                 {"-c", "trap '' TERM; echo $$ > interpreter; sleep 8 & echo $! > left; wait"}, {});
+    const pid_t interpreter = std::stoi(readFile("interpreter"));
+    const pid_t left = std::stoi(readFile("left"));
+    const char* seen = ::kill(interpreter, 0) != 0 ? "interpreter gone" : "interpreter there";
+    ::kill(left, SIGKILL);
+    (void)!::write(fds[1], seen, std::string_view(seen).size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  // The grace and the wait after the kill, and time to spare.
+  pollfd ready{fds[0], POLLIN, 0};
+  const bool ended = ::poll(&ready, 1, kCommandEndGraceMs + 6000) == 1;
+  if (!ended) ::kill(pid, SIGKILL);
+  char buffer[64] = {};
+  ssize_t got = ended ? ::read(fds[0], buffer, sizeof buffer) : 0;
+  ::close(fds[0]);
+  ::waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "interpreter gone");
 }
 
 }  // namespace

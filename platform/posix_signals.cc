@@ -66,6 +66,8 @@ extern "C" char __executable_start;  // the start of the program's image (GNU ld
 
 void onArithmeticFault(int, siginfo_t* info, void*) {
   int savedErrno = errno;
+  // Ends what the program started, as the other ending signals do.
+  endCommandsFromSignal(SIGTERM);
   releaseTerminalFromSignal();
   const FaultReport& report = info && (info->si_code == FPE_INTOVF || info->si_code == FPE_FLTOVF)
                                   ? overflowReport

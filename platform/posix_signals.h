@@ -10,7 +10,9 @@ namespace archset {
 //
 // - SIGFPE (a divide fault or an overflow) writes the report line for it
 //   ("Division by zero" or "Overflow", with the faulting address as the
-//   location), puts the terminal back and ends the process with code 0. It
+//   location), after ending the command that is running, if any, with
+//   SIGTERM (endCommandsFromSignal), puts the terminal back and ends the
+//   process with code 0. It
 //   cannot wait for a key: nothing but async-signal-safe calls may run in
 //   the handler.
 // - Every other signal whose default action ends the process (SIGTERM,

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "platform/child_process_for_test.h"
+#include "platform/posix_process.h"
 
 namespace archset {
 namespace {
@@ -40,6 +42,24 @@ TEST(PosixSignals, ADivideFaultEndsWithItsReportAndExitCodeZero) {
   EXPECT_EQ(end.output.size(), std::string("\r\nDivision by zero in module TESTMOD  at address "
                                            "0000:0000\r\n")
                                    .size());
+}
+
+// A divide fault while a command runs: the command is ended with the
+// program, not left running (its output, this pipe, ends with it).
+TEST(PosixSignals, ADivideFaultEndsTheRunningCommandFirst) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  ChildEnd end = inChild([] {
+    PosixSignals signals(kDivisionLead, kOverflowLead);
+    signals.take();
+    PosixProcessLauncher launcher(signalIgnoredAtStart);
+    launcher.run("/bin/sh", {"-c", "kill -FPE $PPID; sleep 8"}, {});
+    put(STDOUT_FILENO, "went on");
+  });
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kCommandEndGraceMs));
+  ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
+  EXPECT_EQ(WEXITSTATUS(end.status), 0);
+  EXPECT_TRUE(end.output.starts_with(kDivisionLead)) << end.output;
 }
 
 // Every signal whose default action ends the process is the program's own

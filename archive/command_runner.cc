@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "archive/command_line_builder.h"
 #include "archive/comspec.h"
 #include "lifecycle/run_end.h"
 
@@ -14,10 +13,6 @@ CommandRunner::CommandRunner(std::vector<std::string> environment, ProcessLaunch
       launcher_(launcher),
       console_(console),
       signals_(signals) {}
-
-void CommandRunner::runCommand(const ExternalCommand& command) {
-  runLine(buildCommandLine(command));
-}
 
 void CommandRunner::runLine(const std::string& line) {
   std::string interpreter = interpreterPath(environment_);

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/external_command.h"
 #include "console/console.h"
 #include "platform/process.h"
 #include "platform/signals.h"
@@ -19,20 +18,16 @@ class CommandRunner {
   CommandRunner(std::vector<std::string> environment, ProcessLauncher& launcher, Console& console,
                 Signals& signals);
 
-  // Builds the command line (archive/command_line_builder.h), chooses the
-  // interpreter (archive/comspec.h) and starts it with the two arguments
-  // "/C" and the line. While it runs the break keys are the command's and
-  // the terminal is in the mode of the start (Console::lend); afterwards
-  // both come back, whether or not it started. Returns when it has ended,
-  // however it ended; what it did is never examined.
+  // Chooses the interpreter (archive/comspec.h) and starts it with the two
+  // arguments "/C" and line, a line built already (buildCommandLine). While
+  // it runs the break keys are the command's and the terminal is in the mode
+  // of the start (Console::lend); afterwards both come back, whether or not
+  // it started. Returns when it has ended, however it ended; what it did is
+  // never examined.
   //
-  // Ends the run with "Illegal function call" for a line that cannot be
-  // built (nothing is started then) or an interpreter that cannot be
-  // started, and with "Out of memory" when the system lacks the memory to
+  // Ends the run with "Illegal function call" for an interpreter that cannot
+  // be started, and with "Out of memory" when the system lacks the memory to
   // start it.
-  void runCommand(const ExternalCommand& command);
-
-  // The same for a line built already (buildCommandLine).
   void runLine(const std::string& line);
 
  private:

@@ -12,7 +12,7 @@ namespace {
 
 const std::vector<std::string> kEnvironment{"PATH=/bin", "COMSPEC=/opt/doscmd", "HOME=/h"};
 
-const ExternalCommand kCopy{"COPY", {{std::nullopt, "RGARCH.CFG"}, {"a", ":"}}};
+const std::string kCopy = "COPY RGARCH.CFG \"A:\"";
 
 // A runner on a fake terminal whose cursor reply comes at every request.
 struct RunnerOn {
@@ -27,8 +27,8 @@ struct RunnerOn {
   }
 
   // The code the command ended the run with; none when it returned.
-  ErrorCode run(const ExternalCommand& command) {
-    return endCodeOf([&] { runner.runCommand(command); });
+  ErrorCode run(const std::string& line) {
+    return endCodeOf([&] { runner.runLine(line); });
   }
 
   FakeTerminal terminal;
@@ -49,7 +49,7 @@ TEST(CommandRunner, HandsTheLineToTheInterpreterWithTheTerminalAndBreakKeysGiven
   ASSERT_EQ(r.launcher.launches.size(), 1u);
   const Launch& launch = r.launcher.launches[0];
   EXPECT_EQ(launch.path, "/opt/doscmd");
-  EXPECT_EQ(launch.arguments, (std::vector<std::string>{"/C", "COPY RGARCH.CFG \"A:\""}));
+  EXPECT_EQ(launch.arguments, (std::vector<std::string>{"/C", kCopy}));
   EXPECT_EQ(launch.environment, kEnvironment);
   EXPECT_EQ(r.log.events(), kAroundTheStart);
   // The cursor position the terminal reported is the output position again.
@@ -76,19 +76,6 @@ TEST(CommandRunner, AStartThatFailsEndsTheRunAfterTakingTheTerminalBack) {
   }
 }
 
-TEST(CommandRunner, ALineThatCannotBeBuiltStartsNothingAndTouchesNothing) {
-  const ExternalCommand refused[] = {
-      {"MD", {{std::string(120, 'x'), ""}}},
-      {"MD", {{"C:\\RG\" & DEL *.*", ""}}},
-  };
-  for (const ExternalCommand& command : refused) {
-    RunnerOn r;
-    EXPECT_EQ(r.run(command), ErrorCode::illegalFunctionCall);
-    EXPECT_TRUE(r.log.events().empty());
-    EXPECT_TRUE(r.terminal.writes.empty());
-  }
-}
-
 TEST(CommandRunner, WithoutATerminalRunsTheCommandAndWritesNothing) {
   FakeStdStreams streams(Stream::redirected, Stream::redirected);
   RunnerLog log;
@@ -96,7 +83,7 @@ TEST(CommandRunner, WithoutATerminalRunsTheCommandAndWritesNothing) {
   FakeSignals signals(log);
   Console console(nullptr, streams);
   CommandRunner runner(kEnvironment, launcher, console, signals);
-  runner.runCommand(kCopy);
+  runner.runLine(kCopy);
   EXPECT_EQ(log.events(), (std::vector<std::string>{"signals lend", "run", "signals takeBack"}));
   EXPECT_EQ(streams.output, "");
 }

@@ -58,8 +58,9 @@ int main(int argc, char** argv) {
     Platform platform{streams, terminal.get(), signals, launcher, startEnvironment()};
     return runProgram(platform, tail);
   } catch (const std::bad_alloc&) {
-    // Short of memory before the run could start: the terminal has been put
-    // back as the objects above went.
+    // Short of memory where the run could not report it itself: before it
+    // started, or in its end (endRun). The terminal has been put back as the
+    // objects above went.
     writeStartOutOfMemory();
     return 0;
   }

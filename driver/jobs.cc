@@ -9,8 +9,8 @@ namespace {
 
 static_assert(std::tuple_size_v<SlotValues> == PathSet::slotCount);
 
+// The six directories and the drive, as the configuration file holds them.
 SlotValues readSlotValues(ConfigFile& configFile) {
-  configFile.close();  // nothing is open at this point; a run opens only to read
   PathSet paths = configFile.readPathSet();
   SlotValues values;
   for (int slot = 1; slot <= PathSet::slotCount; ++slot)

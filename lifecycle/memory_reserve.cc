@@ -38,7 +38,8 @@ bool setAsideMemoryReserve(void (*lastResort)()) {
       releaseMemoryReserve();
       return false;
     }
-    // Touched, so that the pages are really there when they are needed.
+    // One byte touched: the first page of the piece is there at once; the
+    // system may still have to find the rest when it is used.
     static_cast<volatile char*>(piece)[0] = 0;
     pieces[held++] = piece;
   }

@@ -9,10 +9,11 @@ class Signals {
  public:
   virtual ~Signals() = default;
 
-  // Notes the dispositions and the signal mask in force at start, then
-  // installs the program's handlers: SIGFPE (divide fault, overflow) ends
-  // the run with its report; SIGTERM, SIGHUP and the crash signals release
-  // the terminal and end the process (128 + signal).
+  // Notes the dispositions in force at start (the signal mask of the start
+  // is noted by the process launcher), then installs the program's
+  // handlers: SIGFPE (divide fault, overflow) ends the run with its report;
+  // SIGTERM, SIGHUP and the crash signals release the terminal and end the
+  // process (128 + signal).
   virtual void take() = 0;
 
   // For a while (an external command runs): SIGINT and SIGQUIT are ignored

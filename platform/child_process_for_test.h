@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -31,6 +32,9 @@ inline ChildEnd inChildWithPipe(const std::function<void(int pipeFd)>& body) {
   ChildEnd end;
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return {"<pipe failed>", -1};
+  // What the test runner has buffered would otherwise be written twice,
+  // once by the child into its pipe.
+  std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid < 0) return {"<fork failed>", -1};
   if (pid == 0) {

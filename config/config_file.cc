@@ -48,7 +48,7 @@ void ConfigFile::open(Use use, CallSite where) {
   if (file_) closeAt(where);
   const FileOpenMode existing = writing ? FileOpenMode::writeExisting : FileOpenMode::read;
   FileOpen opened = fileSystem_.open(kConfigFileName, existing);
-  if (!opened.file && opened.status.missing) {
+  if (!opened.file && opened.status.missing()) {
     if (auto variant = caseVariantOf(kConfigFileName, fileSystem_.currentDirectoryNames())) {
       opened = fileSystem_.open(*variant, existing);
     } else if (writing) {

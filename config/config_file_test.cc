@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -337,13 +336,13 @@ TEST_F(ConfigFileOnDisk, NoFreeDescriptorIsTooManyFiles) {
 class FakeFileSystem final : public FileSystem {
  public:
   std::map<std::string, std::string> files;
-  // The system's error each step fails with; 0: it succeeds.
-  int failOpen = 0;
-  int failRead = 0;
-  int failWrite = 0;
+  // The error each step fails with; none: it succeeds.
+  FileError failOpen = FileError::none;
+  FileError failRead = FileError::none;
+  FileError failWrite = FileError::none;
   std::size_t writeTakes = 0;  // bytes a failing write still stores
-  int failSync = 0;
-  int failClose = 0;
+  FileError failSync = FileError::none;
+  FileError failClose = FileError::none;
   int openFiles = 0;
 
   class FakeFile final : public File {
@@ -354,14 +353,14 @@ class FakeFileSystem final : public FileSystem {
     }
     ~FakeFile() override { release(); }
     FileRead read(char* buffer, std::size_t size) override {
-      if (owner_.failRead != 0) return {0, {owner_.failRead, FileStep::reading}};
+      if (owner_.failRead != FileError::none) return {0, {owner_.failRead, FileStep::reading}};
       std::size_t n = std::min(size, content_.size() - position_);
       content_.copy(buffer, n, position_);
       position_ += n;
       return {n, {}};
     }
     FileWrite write(std::string_view bytes) override {
-      if (owner_.failWrite != 0) {
+      if (owner_.failWrite != FileError::none) {
         std::string_view taken = bytes.substr(0, owner_.writeTakes);
         content_ += taken;
         return {taken.size(), {owner_.failWrite, FileStep::writing}};
@@ -390,13 +389,11 @@ class FakeFileSystem final : public FileSystem {
   FileOpen open(std::string_view name, FileOpenMode mode) override {
     const FileStep step =
         mode == FileOpenMode::read ? FileStep::openForReading : FileStep::openForWriting;
-    if (failOpen != 0) return {nullptr, {failOpen, step}};
+    if (failOpen != FileError::none) return {nullptr, {failOpen, step}};
     auto it = files.find(std::string(name));
     if (it == files.end()) {
       if (mode != FileOpenMode::writeOrCreate) {
-        FileStatus missing{ENOENT, step};
-        missing.missing = true;
-        return {nullptr, missing};
+        return {nullptr, {FileError::notFound, step}};
       }
       it = files.emplace(std::string(name), "").first;
     }
@@ -433,7 +430,7 @@ class ConfigFileFailing : public ::testing::Test {
 TEST_F(ConfigFileFailing, EveryStepReportsItsFailureAfterReleasingTheFile) {
   struct Step {
     const char* name;
-    int FakeFileSystem::*failure;
+    FileError FakeFileSystem::*failure;
     std::function<void(ConfigFile&)> call;
   } steps[] = {
       {"open to write", &FakeFileSystem::failOpen, [](ConfigFile& f) { f.openForWriting(); }},
@@ -453,11 +450,11 @@ TEST_F(ConfigFileFailing, EveryStepReportsItsFailureAfterReleasingTheFile) {
       {"close after reading", &FakeFileSystem::failClose, [](ConfigFile& f) { f.readPathSet(); }},
   };
   // Errors that mean the same in every step (lifecycle/file_failure.h).
-  const std::pair<int, ErrorCode> failures[] = {
-      {ENOMEDIUM, ErrorCode::diskNotReady},
-      {EMEDIUMTYPE, ErrorCode::diskMediaError},
-      {EBADMSG, ErrorCode::deviceIoError},
-      {EROFS, ErrorCode::permissionDenied},
+  const std::pair<FileError, ErrorCode> failures[] = {
+      {FileError::notReady, ErrorCode::diskNotReady},
+      {FileError::unknownMedium, ErrorCode::diskMediaError},
+      {FileError::damagedData, ErrorCode::deviceIoError},
+      {FileError::writeProtected, ErrorCode::permissionDenied},
   };
   for (const Step& step : steps) {
     for (auto [failure, code] : failures) {
@@ -471,7 +468,7 @@ TEST_F(ConfigFileFailing, EveryStepReportsItsFailureAfterReleasingTheFile) {
 
 TEST_F(ConfigFileFailing, AFailureOfTheCloseAtTheEndOfTheRunIsReportedOnce) {
   file_.rewrite(kPaths);
-  fake_.failSync = ENOSPC;
+  fake_.failSync = FileError::diskFull;
   EXPECT_EQ(endOf([&] { openFiles_.closeAll(); }).code, ErrorCode::diskFull);
   openFiles_.closeAll();  // the repeated end sequence finds nothing left to close
   EXPECT_EQ(fake_.files["rgarch.cfg"], recordsOf(kPaths));
@@ -480,7 +477,7 @@ TEST_F(ConfigFileFailing, AFailureOfTheCloseAtTheEndOfTheRunIsReportedOnce) {
 TEST_F(ConfigFileFailing, AFailedWriteKeepsWhatTheDiskTook) {
   file_.openForWriting();
   file_.appendValue("C:\\RG");
-  fake_.failWrite = ENOSPC;
+  fake_.failWrite = FileError::diskFull;
   fake_.writeTakes = 3;
   EXPECT_EQ(endOf([&] { file_.appendValue("C:\\RG\\DATA"); }).code, ErrorCode::diskFull);
   EXPECT_EQ(fake_.files["rgarch.cfg"], "\"C:\\RG\"\r\n\"C:");
@@ -496,7 +493,7 @@ TEST_F(ConfigFileFailing, TheReportNamesTheCallersPlace) {
   fake_.files["rgarch.cfg"] = "\"1\"\r\n";
   EXPECT_EQ(endOf([&] { file_.readPathSet(here); }).location.offset, here.line);
   file_.openForWriting();
-  fake_.failWrite = ENOSPC;
+  fake_.failWrite = FileError::diskFull;
   EXPECT_EQ(endOf([&] { file_.rewrite(kPaths, here); }).location.offset, here.line);
 }
 

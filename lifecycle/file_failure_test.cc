@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 namespace archset {
 namespace {
 
 using enum FileStep;
 
-FileStatus failedIn(FileStep step, int systemError) {
-  return FileStatus{systemError, step};
+FileStatus failedIn(FileStep step, FileError error) {
+  return FileStatus{error, step};
 }
 
 // The rows that show why the step matters: the same error is a different
@@ -21,20 +19,25 @@ TEST(FileFailure, TheSameErrorMeansWhatItsStepMakesOfIt) {
     FileStatus status;
     ErrorCode code;
   } cases[] = {
-      {"a missing file to read", failedIn(openForReading, ENOENT), ErrorCode::fileNotFound},
-      {"a missing directory to create in", failedIn(openForWriting, ENOENT),
-       ErrorCode::pathNotFound},
-      {"a drive that cannot be read", failedIn(reading, EIO), ErrorCode::deviceIoError},
-      {"the drive's write fault", failedIn(writing, EIO), ErrorCode::deviceFault},
-      {"no room for a new entry", failedIn(openForWriting, ENOSPC), ErrorCode::tooManyFiles},
-      {"no room for the data", failedIn(writing, ENOSPC), ErrorCode::diskFull},
-      {"the file grown past the limit", failedIn(writing, EFBIG), ErrorCode::diskFull},
-      {"a lock held elsewhere", failedIn(openForWriting, EWOULDBLOCK),
-       ErrorCode::permissionDenied},
-      {"a write-protected disk", failedIn(openForWriting, EROFS), ErrorCode::permissionDenied},
-      {"an error nobody foresaw, opening to read", failedIn(openForReading, EINVAL),
+      {"a missing file to read", failedIn(openForReading, FileError::notFound),
        ErrorCode::fileNotFound},
-      {"an error nobody foresaw, writing", failedIn(writing, EINVAL),
+      {"a missing directory to create in", failedIn(openForWriting, FileError::pathNotFound),
+       ErrorCode::pathNotFound},
+      {"a drive that cannot be read", failedIn(reading, FileError::ioError),
+       ErrorCode::deviceIoError},
+      {"the drive's write fault", failedIn(writing, FileError::ioError), ErrorCode::deviceFault},
+      {"no room for a new entry", failedIn(openForWriting, FileError::diskFull),
+       ErrorCode::tooManyFiles},
+      {"no room for the data", failedIn(writing, FileError::diskFull), ErrorCode::diskFull},
+      {"the file grown past the limit", failedIn(writing, FileError::fileTooLarge),
+       ErrorCode::diskFull},
+      {"a lock held elsewhere", failedIn(openForWriting, FileError::sharingViolation),
+       ErrorCode::permissionDenied},
+      {"a write-protected disk", failedIn(openForWriting, FileError::writeProtected),
+       ErrorCode::permissionDenied},
+      {"an error nobody foresaw, opening to read", failedIn(openForReading, FileError::other),
+       ErrorCode::fileNotFound},
+      {"an error nobody foresaw, writing", failedIn(writing, FileError::other),
        ErrorCode::pathFileAccessError},
   };
   for (const Case& c : cases)
@@ -43,10 +46,9 @@ TEST(FileFailure, TheSameErrorMeansWhatItsStepMakesOfIt) {
 
 TEST(FileFailure, ANameThatIsNoFileFailsAsAnErrorNobodyForesaw) {
   for (FileStep step : {openForReading, openForWriting}) {
-    FileStatus status{0, step};
-    status.notAFile = true;
+    FileStatus status = failedIn(step, FileError::notAFile);
     EXPECT_FALSE(status.ok());
-    EXPECT_EQ(errorCodeOf(status), errorCodeOf(failedIn(step, EINVAL)));
+    EXPECT_EQ(errorCodeOf(status), errorCodeOf(failedIn(step, FileError::other)));
   }
 }
 
@@ -54,8 +56,8 @@ TEST(FileFailure, ANameThatIsNoFileFailsAsAnErrorNobodyForesaw) {
 // failure in the long form, never with none.
 TEST(FileFailure, EveryErrorInEveryStepIsANumberedFailure) {
   for (FileStep step : {openForReading, openForWriting, reading, writing}) {
-    for (int error = 1; error < 256; ++error) {
-      ErrorCode code = errorCodeOf(failedIn(step, error));
+    for (int error = 1; error <= static_cast<int>(FileError::other); ++error) {
+      ErrorCode code = errorCodeOf(failedIn(step, static_cast<FileError>(error)));
       EXPECT_NE(code, ErrorCode::none) << error;
       EXPECT_EQ(codeValue(code) >> 8, 0) << error;
       EXPECT_NE(messageText(code), "Unprintable error") << error;

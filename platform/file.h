@@ -16,16 +16,37 @@ enum class FileStep : unsigned char {
   writing,         // write, empty, flush to the disk, close a written file
 };
 
-// What became of one step on a file: done, or what the system reported and
-// in which step. What a failure means to the program is its own affair
+// What the system reported of a failed step on a file, in the terms every
+// host can give. What a failure means to the program is its own affair
 // (lifecycle/file_failure.h).
-struct FileStatus {
-  int systemError = 0;                       // the errno of the call that failed; 0 when done
-  FileStep step = FileStep::openForReading;  // of the failure
-  bool notAFile = false;  // an open found a name that is no file (a FIFO, a device, a socket)
-  bool missing = false;   // an open found no entry of that name (ENOENT)
+enum class FileError : unsigned char {
+  none,              // done
+  notFound,          // no entry of that name, and none was to be created
+  pathNotFound,      // a folder of the path is missing or no folder, or the path is too long
+  accessDenied,      // refused by permissions, a folder in the file's place
+  sharingViolation,  // another process holds the lock, or the file is busy or cannot be locked
+  writeProtected,    // the disk or file system takes no writes
+  tooManyFiles,      // no file handle left, in the process or the system
+  diskFull,          // no room: for the data, or for a new entry while creating
+  fileTooLarge,      // the file would grow past the size allowed to it
+  notReady,          // no medium in the drive, or no such device
+  unknownMedium,     // a medium of a type the system does not read
+  ioError,           // the drive failed the transfer (a write fault while storing)
+  damagedData,       // the file system found its data damaged
+  notAFile,          // an open found a name that is no file (a FIFO, a device, a socket)
+  other,             // anything else
+};
 
-  bool ok() const { return systemError == 0 && !notAFile; }
+// What became of one step on a file: done, or what the system reported and
+// in which step.
+struct FileStatus {
+  FileError error = FileError::none;
+  FileStep step = FileStep::openForReading;  // of the failure
+  int hostCode = 0;  // the host's own number for the error (errno), for a diagnostic only
+
+  bool ok() const { return error == FileError::none; }
+  // An open found no entry of that name.
+  bool missing() const { return error == FileError::notFound; }
 };
 
 struct FileRead {

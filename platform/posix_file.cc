@@ -12,16 +12,60 @@
 #include "platform/retry.h"
 
 namespace archset {
+
+FileError fileErrorOf(int systemError) {
+  switch (systemError) {
+    case 0:
+      return FileError::none;
+    case ENOENT:
+      return FileError::notFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return FileError::pathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return FileError::accessDenied;
+    case EWOULDBLOCK:
+    case ETXTBSY:
+    case ENOLCK:
+      return FileError::sharingViolation;
+    case EROFS:
+      return FileError::writeProtected;
+    case EMFILE:
+    case ENFILE:
+      return FileError::tooManyFiles;
+    case ENOSPC:
+    case EDQUOT:
+      return FileError::diskFull;
+    case EFBIG:
+      return FileError::fileTooLarge;
+    case ENOMEDIUM:
+    case ENXIO:
+    case ENODEV:
+      return FileError::notReady;
+    case EMEDIUMTYPE:
+      return FileError::unknownMedium;
+    case EIO:
+      return FileError::ioError;
+    case EREMOTEIO:
+    case EUCLEAN:
+    case EBADMSG:
+      return FileError::damagedData;
+    default:
+      return FileError::other;
+  }
+}
+
 namespace {
 
 FileStatus failed(int systemError, FileStep step) {
-  return FileStatus{systemError, step};
+  return FileStatus{fileErrorOf(systemError), step, systemError};
 }
 
 FileStatus notAFile(FileStep step) {
-  FileStatus status{0, step};
-  status.notAFile = true;
-  return status;
+  return FileStatus{FileError::notAFile, step, 0};
 }
 
 class PosixFile final : public File {
@@ -88,9 +132,11 @@ FileOpen PosixFileSystem::open(std::string_view name, FileOpenMode mode) {
     if (error == ENXIO && ::stat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode)) {
       return {nullptr, notAFile(step)};
     }
-    FileStatus status = failed(error, step);
-    status.missing = error == ENOENT && mode != FileOpenMode::writeOrCreate;
-    return {nullptr, status};
+    // Creating, a missing entry can only be a folder of the path.
+    if (error == ENOENT && mode == FileOpenMode::writeOrCreate) {
+      return {nullptr, FileStatus{FileError::pathNotFound, step, error}};
+    }
+    return {nullptr, failed(error, step)};
   }
   auto file = std::make_unique<PosixFile>(fd, writing ? FileStep::writing : FileStep::reading);
 

@@ -36,7 +36,7 @@ TEST_F(PosixFileTest, ReadersShareTheFileAndAWriterHasItAlone) {
   FileOpen writer = files_.open("data", FileOpenMode::writeExisting);
   EXPECT_FALSE(writer.file);
   // The lock is not waited for: the refusal is at once.
-  EXPECT_EQ(writer.status.systemError, EWOULDBLOCK);
+  EXPECT_EQ(writer.status.error, FileError::sharingViolation);
   EXPECT_EQ(writer.status.step, FileStep::openForWriting);
   EXPECT_EQ(contentOf("data"), "content");  // not emptied while refused
 
@@ -47,7 +47,7 @@ TEST_F(PosixFileTest, ReadersShareTheFileAndAWriterHasItAlone) {
   EXPECT_EQ(contentOf("data"), "");
 
   FileOpen reader = files_.open("data", FileOpenMode::read);
-  EXPECT_EQ(reader.status.systemError, EWOULDBLOCK);
+  EXPECT_EQ(reader.status.error, FileError::sharingViolation);
   EXPECT_EQ(reader.status.step, FileStep::openForReading);
   writer.file.reset();  // releasing without close() gives the lock back too
   EXPECT_TRUE(files_.open("data", FileOpenMode::read).file);
@@ -73,17 +73,52 @@ TEST_F(PosixFileTest, ReadsWritesAndSyncs) {
 
 TEST_F(PosixFileTest, OnlyAnOpenWithoutCreatingReportsAMissingName) {
   FileOpen read = files_.open("absent", FileOpenMode::read);
-  EXPECT_TRUE(read.status.missing);
-  EXPECT_EQ(read.status.systemError, ENOENT);
+  EXPECT_TRUE(read.status.missing());
+  EXPECT_EQ(read.status.hostCode, ENOENT);
   EXPECT_EQ(read.status.step, FileStep::openForReading);
   FileOpen write = files_.open("absent", FileOpenMode::writeExisting);
-  EXPECT_TRUE(write.status.missing);
+  EXPECT_TRUE(write.status.missing());
   EXPECT_FALSE(std::filesystem::exists("absent"));
 
   FileOpen create = files_.open("no-such-dir/file", FileOpenMode::writeOrCreate);
-  EXPECT_FALSE(create.status.missing);
-  EXPECT_EQ(create.status.systemError, ENOENT);
+  EXPECT_FALSE(create.status.missing());
+  EXPECT_EQ(create.status.error, FileError::pathNotFound);
   EXPECT_EQ(create.status.step, FileStep::openForWriting);
+}
+
+// The errors the file calls meet, by the name every host gives them; the
+// failures they end a run with follow from these (lifecycle/file_failure.h).
+TEST(PosixFileErrors, EachErrnoHasItsHostNeutralName) {
+  const std::pair<int, FileError> cases[] = {
+      {0, FileError::none},
+      {ENOENT, FileError::notFound},
+      {ENOTDIR, FileError::pathNotFound},
+      {ENAMETOOLONG, FileError::pathNotFound},
+      {ELOOP, FileError::pathNotFound},
+      {EACCES, FileError::accessDenied},
+      {EPERM, FileError::accessDenied},
+      {EISDIR, FileError::accessDenied},
+      {EWOULDBLOCK, FileError::sharingViolation},
+      {ETXTBSY, FileError::sharingViolation},
+      {ENOLCK, FileError::sharingViolation},
+      {EROFS, FileError::writeProtected},
+      {EMFILE, FileError::tooManyFiles},
+      {ENFILE, FileError::tooManyFiles},
+      {ENOSPC, FileError::diskFull},
+      {EDQUOT, FileError::diskFull},
+      {EFBIG, FileError::fileTooLarge},
+      {ENOMEDIUM, FileError::notReady},
+      {ENXIO, FileError::notReady},
+      {ENODEV, FileError::notReady},
+      {EMEDIUMTYPE, FileError::unknownMedium},
+      {EIO, FileError::ioError},
+      {EREMOTEIO, FileError::damagedData},
+      {EUCLEAN, FileError::damagedData},
+      {EBADMSG, FileError::damagedData},
+      {EINVAL, FileError::other},
+  };
+  for (auto [systemError, error] : cases)
+    EXPECT_EQ(fileErrorOf(systemError), error) << systemError;
 }
 
 TEST_F(PosixFileTest, ListsTheCurrentDirectory) {

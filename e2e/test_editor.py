@@ -3,7 +3,6 @@ and with standard input and output redirected."""
 
 import os
 import subprocess
-import time
 import unittest
 
 import harness
@@ -99,7 +98,7 @@ class InATerminal(unittest.TestCase):
             term.send("\x03")  # break: the six values stored so far stay
             term.wait_for_text("Hit any key to return to system")
             self.assertEqual(term.line(21), "A*Break*")
-            time.sleep(0.5)
+            term.wait_for_key_wait(what="the key wait")
             term.send(" ")
             self.assertEqual(term.wait_exit(), 0)
             self.assertEqual(read_file(folder), harness.config_records(VALUES[:6]))
@@ -120,7 +119,7 @@ class InATerminal(unittest.TestCase):
             self.assertEqual(term.line(1), "ArchivSet ver1.0 Alpha")
             self.assertRegex(term.line(3), r"^Path/File access error in module ARCHSET  at address ")
             self.assertFalse(any("Enter Renegade" in line for line in term.lines()))
-            time.sleep(0.5)
+            term.wait_for_key_wait(what="the key wait")
             term.send("x")
             self.assertEqual(term.wait_exit(), 0)
             self.assertEqual(read_file(folder), harness.config_records(VALUES))

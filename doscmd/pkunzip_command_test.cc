@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "doscmd/fake_host.h"
+#include "doscmd/zip_bytes_for_test.h"
 
 namespace doscmd {
 namespace {
@@ -16,11 +17,12 @@ using Args = std::vector<std::string>;
 class PkunzipTest : public ::testing::Test {
  protected:
   PkunzipTest() {
-    host_.fs.addFile("/a/BBSMSG.ZIP", "zip bytes");
+    host_.fs.addFile("/a/BBSMSG.ZIP",
+                     testing::zipBytes(testing::zipEntries({"GENERAL.MSG", "two", "evil", "sub"})));
     host_.fs.addFolder("/c/RG/MSGS");
     host_.fs.cwd = "/a";
     host_.spawn.onRun = [this](const archset::HostRun& run) {
-      const std::string& work = run.args.at(4);
+      const std::string& work = run.args.at(5);
       host_.fs.addFile(work + "/GENERAL.MSG", "new general");
       host_.fs.addFile(work + "/two", "new two");
       host_.fs.addOther(work + "/evil");
@@ -42,7 +44,7 @@ TEST_F(PkunzipTest, OnlyRegularFilesReachTheTarget) {
   // Into an empty folder: unzip works beside it, and the work takes its
   // place whole.
   EXPECT_EQ(run.args,
-            (Args{"-q", "-j", "-o", "-d", "/c/RG/.doscmd-000001", "--", "/a/BBSMSG.ZIP"}));
+            (Args{"-q", "-^", "-j", "-o", "-d", "/c/RG/.doscmd-000001", "--", "/a/BBSMSG.ZIP"}));
   EXPECT_EQ(host_.fs.replacements, 1);
   EXPECT_EQ(run.unset, (Args{"UNZIP", "UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"}));
   EXPECT_FALSE(run.input);  // nothing to read: unzip can never be answered
@@ -61,9 +63,9 @@ TEST_F(PkunzipTest, IntoAFolderThatHoldsFilesOrIsADriveOrMountedEachFileIsMovedI
   host_.fs.onOneFileSystem = false;
   host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\EMPTY");
   ASSERT_EQ(host_.spawn.runs.size(), 3u);
-  EXPECT_EQ(host_.spawn.runs[0].args.at(4), "/c/RG/DATA/.doscmd-000001");
-  EXPECT_EQ(host_.spawn.runs[1].args.at(4), "/c/.doscmd-000002");
-  EXPECT_EQ(host_.spawn.runs[2].args.at(4), "/c/RG/EMPTY/.doscmd-000003");
+  EXPECT_EQ(host_.spawn.runs[0].args.at(5), "/c/RG/DATA/.doscmd-000001");
+  EXPECT_EQ(host_.spawn.runs[1].args.at(5), "/c/.doscmd-000002");
+  EXPECT_EQ(host_.spawn.runs[2].args.at(5), "/c/RG/EMPTY/.doscmd-000003");
   EXPECT_EQ(host_.fs.replacements, 0);
   EXPECT_EQ(host_.fs.content("/c/RG/DATA/OTHER.DAT"), "kept");
   for (const char* folder : {"/c/RG/DATA", "/c", "/c/RG/EMPTY"})
@@ -75,7 +77,7 @@ TEST_F(PkunzipTest, AnEmptyFolderInAFolderThatTakesNoWorkGetsItsFilesMovedIn) {
   host_.fs.unwritable = {"/c/RG"};
   host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\NEW");
   ASSERT_EQ(host_.spawn.runs.size(), 1u);
-  EXPECT_EQ(host_.spawn.runs[0].args.at(4), "/c/RG/NEW/.doscmd-000001");
+  EXPECT_EQ(host_.spawn.runs[0].args.at(5), "/c/RG/NEW/.doscmd-000001");
   EXPECT_EQ(host_.fs.pathsBelow("/c/RG/NEW"), (Args{"/c/RG/NEW/GENERAL.MSG", "/c/RG/NEW/two"}));
   EXPECT_EQ(host_.status, kDone);
 }
@@ -87,7 +89,7 @@ TEST_F(PkunzipTest, WithoutAFolderIntoTheCurrentOne) {
 }
 
 TEST_F(PkunzipTest, TheArchiveNameIsEscapedFromUnzipsWildcards) {
-  host_.fs.addFile("/a/X[1] y.zip");
+  host_.fs.addFile("/a/X[1] y.zip", host_.fs.content("/a/BBSMSG.ZIP"));
   host_.run("PKUNZIP \"X[1] y.ZIP\" C:\\RG\\MSGS");
   ASSERT_EQ(host_.spawn.runs.size(), 1u);
   EXPECT_EQ(host_.spawn.runs[0].args.back(), "/a/X[[]1] y.zip");
@@ -277,22 +279,47 @@ TEST_F(PkunzipTest, AReplacedFileIsReplacedOnlyOnceTheNewOneIsOnTheDisk) {
   EXPECT_EQ(host_.fs.flushed.size(), 1u);
 }
 
-TEST_F(PkunzipTest, NamesThatDifferInCaseOnlyAreAskedAboutAndAnsweredIntoAnEmptyFolder) {
-  host_.spawn.onRun = [this](const archset::HostRun& run) {
-    host_.fs.addFile(run.args.at(4) + "/A.TXT", "capitals");
-    host_.fs.addFile(run.args.at(4) + "/a.txt", "small");
+struct CaseCase {
+  std::vector<std::string> before;  // the target's files, each holding "old"
+  std::deque<std::string> answers;
+  std::vector<std::string> questions;  // the names asked about, in order
+};
+
+// Names that differ in case only each come back as themselves, into an
+// empty folder and over files that are there; only files that were there
+// before are asked about, and a file of another spelling is taken for the
+// archive's only when the archive has no other spelling of that name.
+TEST_F(PkunzipTest, NamesThatDifferInCaseOnlyComeBackAsThemselves) {
+  const std::vector<std::string> names = {"A.DAT", "A.dat", "a.dat"};
+  host_.fs.addFile("/a/CASE.ZIP", testing::zipBytes(testing::zipEntries(names)));
+  host_.spawn.onRun = [&](const archset::HostRun& run) {
+    for (const std::string& name : names)
+      host_.fs.addFile(run.args.at(5) + "/" + name, "new " + name);
   };
-  host_.console.answers = {"n"};
-  EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
-            "replace A.TXT? [y]es, [n]o, [A]ll, [N]one:   Extracting: A.TXT\r\n");
-  EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/A.TXT"}));
-  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/A.TXT"), "capitals");
-  host_.fs.removeTree("/c/RG/MSGS/A.TXT");
-  host_.console.answers = {"y"};
-  host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
-  EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/A.TXT"}));
-  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/A.TXT"), "small");
-  EXPECT_EQ(host_.fs.replacements, 0);
+  const CaseCase cases[] = {
+      {{}, {}, {}},
+      {{"A.DAT", "A.dat", "a.dat"}, {"A"}, {"A.DAT"}},
+      {{"A.DAT", "A.dat", "a.dat"}, {"y", "y", "y"}, {"A.DAT", "A.dat", "a.dat"}},
+      {{"a.dat"}, {"y"}, {"a.dat"}},
+      {{"a.DAT"}, {}, {}},  // another spelling: the archive's three are new beside it
+  };
+  for (const CaseCase& c : cases) {
+    host_.fs.removeTree("/c/RG/MSGS");
+    host_.fs.addFolder("/c/RG/MSGS");
+    for (const std::string& name : c.before)
+      host_.fs.addFile("/c/RG/MSGS/" + name, "old");
+    host_.console.answers = c.answers;
+    std::string output = host_.run("PKUNZIP CASE.ZIP C:\\RG\\MSGS");
+    std::vector<std::string> asked;
+    for (std::size_t at = 0; (at = output.find("replace ", at)) != std::string::npos; ++at)
+      asked.push_back(output.substr(at + 8, output.find('?', at) - at - 8));
+    EXPECT_EQ(asked, c.questions) << output;
+    EXPECT_EQ(host_.status, kDone) << output;
+    for (const std::string& name : names)
+      EXPECT_EQ(host_.fs.content("/c/RG/MSGS/" + name), "new " + name) << output;
+    EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS").size(),
+              c.before.size() == 1 && c.before[0] == "a.DAT" ? 4u : 3u);
+  }
 }
 
 TEST_F(PkunzipTest, ABreakDuringTheQuestionsMovesNothing) {
@@ -310,9 +337,13 @@ TEST_F(PkunzipTest, ABreakDuringTheQuestionsMovesNothing) {
 }
 
 TEST_F(PkunzipTest, TheTargetIsReadOnceAndAbandonedWorkIsRemoved) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i)
+    names.push_back("F" + std::to_string(i));
+  host_.fs.addFile("/a/BBSMSG.ZIP", testing::zipBytes(testing::zipEntries(names)));
   host_.spawn.onRun = [this](const archset::HostRun& run) {
     for (int i = 0; i < 200; ++i)
-      host_.fs.addFile(run.args.at(4) + "/F" + std::to_string(i), "x");
+      host_.fs.addFile(run.args.at(5) + "/F" + std::to_string(i), "x");
   };
   for (int i = 0; i < 100; ++i)
     host_.fs.addFile("/c/RG/MSGS/f" + std::to_string(i * 2), "old");

@@ -322,6 +322,91 @@ TEST_F(PkunzipTest, NamesThatDifferInCaseOnlyComeBackAsThemselves) {
   }
 }
 
+TEST_F(PkunzipTest, AnEncryptedEntryIsNamedAndNothingIsExtracted) {
+  host_.fs.addFile("/a/BBSMSG.ZIP", testing::zipBytes({testing::zipEntry("GENERAL.MSG"),
+                                                       testing::zipEntry("SECRET\x1b.DAT", true)}));
+  host_.console.terminal = true;
+  EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
+            "SECRET?.DAT is encrypted - BBSMSG.ZIP not extracted\r\n"
+            "Press any key to continue . . .\r\n");
+  EXPECT_EQ(host_.status, kArchiverFailed);
+  EXPECT_TRUE(host_.spawn.runs.empty());  // unzip never gets to ask for a password
+  EXPECT_TRUE(host_.fs.pathsBelow("/c/RG/MSGS").empty());
+  // Not a ZIP archive at all: damaged, and unzip does not run either.
+  host_.fs.addFile("/a/BBSMSG.ZIP", "zip bytes");
+  EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
+            "Archive damaged - BBSMSG.ZIP not extracted\r\nPress any key to continue . . .\r\n");
+  EXPECT_TRUE(host_.spawn.runs.empty());
+}
+
+// One file that cannot be replaced when the files move in: those moved
+// already go back, the files they replaced with them.
+TEST_F(PkunzipTest, AReplacementThatFailsAtTheMovePutsEverythingBack) {
+  for (const char* fixed : {"/c/RG/MSGS/GENERAL.MSG", "/c/RG/MSGS/two"}) {
+    host_.fs.addFile("/c/RG/MSGS/GENERAL.MSG", "old general");
+    host_.fs.addFile("/c/RG/MSGS/two", "old two");
+    host_.fs.addFile("/c/RG/MSGS/KEPT", "kept");
+    host_.fs.fixed = {fixed};
+    host_.console.answers = {"A"};
+    const std::string name = std::string(fixed).substr(11);
+    EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
+              "replace GENERAL.MSG? [y]es, [n]o, [A]ll, [N]one:   Skipping: evil\r\n"
+              "  Skipping: sub\r\nFile creation error - " +
+                  name + "\r\nFile creation error - BBSMSG.ZIP not extracted\r\n");
+    EXPECT_EQ(host_.status, kCannotDo);
+    EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"),
+              (Args{"/c/RG/MSGS/GENERAL.MSG", "/c/RG/MSGS/KEPT", "/c/RG/MSGS/two"}));
+    EXPECT_EQ(host_.fs.content("/c/RG/MSGS/GENERAL.MSG"), "old general") << fixed;
+    EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), "old two") << fixed;
+  }
+  // A new file that cannot move in takes the replaced ones back too.
+  host_.fs.removeTree("/c/RG/MSGS/two");
+  host_.fs.fixed = {"/c/RG/MSGS/two"};
+  host_.console.answers = {"A"};
+  host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
+  EXPECT_EQ(host_.status, kCannotDo);
+  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/GENERAL.MSG"), "old general");
+  EXPECT_FALSE(host_.fs.exists("/c/RG/MSGS/two"));
+}
+
+struct OwnerCase {
+  bool asRoot;
+  std::uint32_t uid, gid;          // stored in the archive
+  std::uint32_t wantUid, wantGid;  // the file's afterwards
+};
+
+// Run as root, a file gets the owner and group the archive holds, each
+// when the host knows it; otherwise it is the user's, as made.
+TEST_F(PkunzipTest, RunAsRootEachFileGetsTheOwnerTheArchiveHolds) {
+  const OwnerCase cases[] = {
+      {true, 65534, 65534, 65534, 65534},
+      {true, 4242, 65534, 0, 65534},  // no such user
+      {true, 65534, 4242, 65534, 0},  // no such group
+      {false, 65534, 65534, 0, 0},
+  };
+  host_.fs.users = {0, 65534};
+  host_.fs.groups = {0, 65534};
+  for (const OwnerCase& c : cases) {
+    host_.fs.removeTree("/c/RG/MSGS");
+    host_.fs.addFolder("/c/RG/MSGS");
+    host_.fs.asRoot = c.asRoot;
+    host_.fs.addFile("/a/BBSMSG.ZIP",
+                     testing::zipBytes({testing::zipEntry("GENERAL.MSG", false, c.uid, c.gid),
+                                        testing::zipEntry("two")}));
+    host_.spawn.onRun = [this](const archset::HostRun& run) {
+      host_.fs.addFile(run.args.at(5) + "/GENERAL.MSG", "new general");
+      host_.fs.addFile(run.args.at(5) + "/two", "new two");
+    };
+    host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
+    ASSERT_EQ(host_.status, kDone);
+    const testing::FakeNode* file = host_.fs.node("/c/RG/MSGS/GENERAL.MSG");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->uid, c.wantUid) << c.uid << " " << c.asRoot;
+    EXPECT_EQ(file->gid, c.wantGid) << c.gid << " " << c.asRoot;
+    EXPECT_EQ(host_.fs.node("/c/RG/MSGS/two")->uid, 0u);  // the archive holds no owner
+  }
+}
+
 TEST_F(PkunzipTest, ABreakDuringTheQuestionsMovesNothing) {
   host_.fs.addFile("/c/RG/MSGS/two", "old two");
   host_.console.answers = {};
@@ -360,6 +445,88 @@ TEST_F(PkunzipTest, TheTargetIsReadOnceAndAbandonedWorkIsRemoved) {
   EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS").size(), 201u);  // 100 new, 100 kept, the busy one
   EXPECT_EQ(host_.fs.content("/c/RG/MSGS/f2"), "old");
   EXPECT_EQ(host_.fs.content("/c/RG/MSGS/F1"), "x");
+}
+
+}  // namespace
+}  // namespace doscmd
+
+namespace doscmd {
+namespace {
+
+struct NameCase {
+  std::vector<std::string> listed;  // the archive's entries
+  std::vector<std::string> made;    // what unzip made of them
+  std::string message;              // "" when it is restored
+  bool unzipRuns;
+};
+
+// Every file comes back under the name it has in the archive, byte for
+// byte, or nothing of the archive does, and the message names the entry.
+TEST(PkunzipNames, EachNameComesBackExactlyOrTheArchiveIsRefused) {
+  const NameCase cases[] = {
+      {{"a\x01"
+        "b",
+        "a\nb", "ab", "d\x1b[31mX", "M\x81LLER.DAT"},
+       {"a\x01"
+        "b",
+        "a\nb", "ab", "d\x1b[31mX", "M\x81LLER.DAT"},
+       "",
+       true},
+      {{"DIR/", "DIR/x", "y"}, {"x", "y"}, "", true},  // folders are left out
+      // unzip changed names: the entries it lost are named.
+      {{"a\x01"
+        "b",
+        "ab"},
+       {"ab"},
+       "File creation error - a?b\r\nFile creation error - N.ZIP not extracted\r\n",
+       true},
+      {{"d\x1b[31mX"},
+       {"d[31mX"},
+       "File creation error - d[31mX\r\nFile creation error - N.ZIP not extracted\r\n",
+       true},
+      // Names this host cannot make, or two entries for one file: unzip
+      // never runs.
+      {{"ok", "x/.."},
+       {},
+       "File creation error - ..\r\nFile creation error - N.ZIP not extracted\r\n",
+       false},
+      {{"ok", std::string("nul\0l", 5)},
+       {},
+       "File creation error - nul?l\r\nFile creation error - N.ZIP not extracted\r\n",
+       false},
+      {{"A/same", "B/same"},
+       {},
+       "File creation error - same\r\nFile creation error - N.ZIP not extracted\r\n",
+       false},
+      {{std::string(256, 'n')},
+       {},
+       "File creation error - " + std::string(256, 'n') +
+           "\r\nFile creation error - N.ZIP not extracted\r\n",
+       false},
+  };
+  for (const NameCase& c : cases) {
+    testing::FakeHost host;
+    host.fs.addFile("/a/N.ZIP", testing::zipBytes(testing::zipEntries(c.listed)));
+    host.fs.addFolder("/c/T");
+    host.fs.addFile("/c/T/old", "old");
+    host.spawn.onRun = [&](const archset::HostRun& run) {
+      for (const std::string& name : c.made)
+        host.fs.addFile(run.args.at(5) + "/" + name, "new " + name);
+    };
+    std::string output = host.run("PKUNZIP A:\\N.ZIP C:\\T");
+    const std::string& first = c.listed.front();
+    EXPECT_EQ(host.spawn.runs.size(), c.unzipRuns ? 1u : 0u) << first;
+    if (!c.message.empty()) {
+      EXPECT_EQ(output, c.message) << first;
+      EXPECT_EQ(host.status, kCannotDo) << first;
+      EXPECT_EQ(host.fs.pathsBelow("/c/T"), (Args{"/c/T/old"})) << first;
+      continue;
+    }
+    EXPECT_EQ(host.status, kDone) << output;
+    for (const std::string& name : c.made)
+      EXPECT_EQ(host.fs.content("/c/T/" + name), "new " + name) << output;
+    EXPECT_EQ(host.fs.pathsBelow("/c/T").size(), c.made.size() + 1);
+  }
 }
 
 }  // namespace

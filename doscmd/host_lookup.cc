@@ -97,12 +97,4 @@ std::optional<std::string> locateParent(archset::DosHostFs& fs, const DosPath& p
   return locateFolder(fs, path, path.names.size() - 1);
 }
 
-std::string printableName(std::string_view name) {
-  std::string shown(name);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  }
-  return shown;
-}
-
 }  // namespace doscmd

@@ -7,6 +7,7 @@
 
 #include "doscmd/dos_host_fs.h"
 #include "doscmd/dos_path.h"
+#include "doscmd/shown_name.h"
 
 namespace doscmd {
 
@@ -49,9 +50,5 @@ inline std::optional<std::string> locateFolder(archset::DosHostFs& fs, const Dos
 // The folder that holds the path's last name; nullopt also when the path
 // can only name a folder.
 std::optional<std::string> locateParent(archset::DosHostFs& fs, const DosPath& path);
-
-// A host name as it may be shown: control bytes become `?`, so that no name
-// can send commands to the terminal.
-std::string printableName(std::string_view name);
 
 }  // namespace doscmd

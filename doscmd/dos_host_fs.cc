@@ -32,6 +32,7 @@ HostResult resultOf(int error) {
       return HostResult::exists;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // a file-size limit (SIGXFSZ is ignored)
       return HostResult::noSpace;
     case EWOULDBLOCK:
       return HostResult::busy;
@@ -271,7 +272,7 @@ class PosixDosHostFs final : public DosHostFs {
       std::string path = inside + kWorkPrefix;
       if (!::mkdtemp(path.data())) return std::nullopt;
       int fd = retryOnInterrupt(
-          [&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+          [&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW); });
       if (fd >= 0 && markAsOurs(fd, path)) {
         marks_[path] = fd;
         return path;

@@ -4,6 +4,7 @@
 // the interpreter's unit tests and its fuzz target.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -290,6 +291,7 @@ class FakeHostSpawn final : public archset::DosHostSpawn {
   std::map<std::string, std::string, std::less<>> programs = {{"zip", "/usr/bin/zip"},
                                                               {"unzip", "/usr/bin/unzip"}};
   bool startFails = false;
+  int startError = ENOENT;  // the errno of a start that fails
   std::function<void(const archset::HostRun&)> onRun = [](const archset::HostRun&) {};
   std::string output;
   std::size_t outputPiece = 0;  // the size of the pieces output comes in; 0: all at once
@@ -303,7 +305,7 @@ class FakeHostSpawn final : public archset::DosHostSpawn {
   }
 
   archset::HostRunEnd run(const archset::HostRun& run) override {
-    if (startFails) return archset::HostRunEnd{};
+    if (startFails) return archset::HostRunEnd{archset::HostRunEnd::How::notStarted, startError};
     runs.push_back(run);
     onRun(runs.back());
     std::string_view rest = output;

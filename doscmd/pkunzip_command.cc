@@ -208,7 +208,7 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
                        std::nullopt,
                        [&](std::string_view bytes) { output.feed(bytes); }};
   HostRunEnd end = session.spawn.run(run);
-  if (end.how == HostRunEnd::How::notStarted) return session.fail(kNotFound, kBadCommand);
+  if (end.how == HostRunEnd::How::notStarted) return failStart(session, end.code, notExtracted);
   if (session.signalled() != 0)
     return session.fail(kArchiverFailed, std::string(kInterrupted) + notExtracted);
   if (auto failure = unzipFailure(end, output.skipped())) {

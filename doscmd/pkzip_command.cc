@@ -1,5 +1,7 @@
 #include "doscmd/pkzip_command.h"
 
+#include <csignal>
+
 #include <set>
 
 #include "doscmd/archiver_args.h"
@@ -124,13 +126,15 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
       }});
   session.flush();
 
-  if (end.how == HostRunEnd::How::notStarted) return session.fail(kNotFound, kBadCommand);
-  if (session.signalled() != 0 || end.how == HostRunEnd::How::bySignal) {
+  if (end.how == HostRunEnd::How::notStarted) return failStart(session, end.code, notMade);
+  // A file-size limit ends zip as a full disk does.
+  const bool tooLarge = end.how == HostRunEnd::How::bySignal && end.code == SIGXFSZ;
+  if (session.signalled() != 0 || (end.how == HostRunEnd::How::bySignal && !tooLarge)) {
     return session.fail(kArchiverFailed, std::string(kInterrupted) + notMade);
   }
   for (const std::string& name : output.unreadable())
     session.say("Cannot read " + printableName(name));
-  if (output.diskFull()) {
+  if (output.diskFull() || tooLarge) {
     return session.fail(kDiskFull, std::string(kInsufficientDiskSpace) + notMade);
   }
   if (end.code == 4)

@@ -34,6 +34,7 @@ HostResult resultOf(int error) {
       return HostResult::exists;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // a file-size limit (SIGXFSZ is ignored)
       return HostResult::noSpace;
     case EWOULDBLOCK:
       return HostResult::busy;
@@ -170,6 +171,7 @@ class PosixDosHostFs final : public DosHostFs {
     } else if (S_ISDIR(st.st_mode)) {
       entry.kind = HostKind::folder;
     }
+    entry.link = S_ISLNK(st.st_mode);
   }
 
   std::optional<std::vector<HostEntry>> list(const std::string& folder) override {
@@ -193,6 +195,8 @@ class PosixDosHostFs final : public DosHostFs {
         entry.kind = HostKind::file;
       } else if (d->d_type == DT_DIR) {
         entry.kind = HostKind::folder;
+      } else if (d->d_type == DT_LNK) {
+        entry.link = true;
       } else if (d->d_type == DT_UNKNOWN) {  // a file system that does not say
         struct stat st;
         if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) describe(st, entry);
@@ -268,12 +272,17 @@ class PosixDosHostFs final : public DosHostFs {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   }
 
-  std::optional<std::string> makePrivateFolder(const std::string& inside) override {
+  std::optional<std::string> makePrivateFolder(const std::string& inside,
+                                               HostResult* failure = nullptr) override {
+    if (failure) *failure = HostResult::failed;
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string path = inside + kWorkPrefix;
-      if (!::mkdtemp(path.data())) return std::nullopt;
+      if (!::mkdtemp(path.data())) {
+        if (failure) *failure = resultOf(errno);
+        return std::nullopt;
+      }
       int fd = retryOnInterrupt(
-          [&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+          [&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW); });
       if (fd >= 0 && markAsOurs(fd, path)) {
         marks_[path] = fd;
         return path;
@@ -430,6 +439,10 @@ class PosixDosHostFs final : public DosHostFs {
     if (auto mark = marks_.find(path); mark != marks_.end()) {
       ::close(mark->second);
       marks_.erase(mark);
+      // A folder that could not be opened while every descriptor was taken
+      // (RLIMIT_NOFILE) can be once the mark has given its own back.
+      struct stat st;
+      if (::lstat(path.c_str(), &st) == 0) removeBelow(AT_FDCWD, path.c_str());
     }
   }
 

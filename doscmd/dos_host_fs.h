@@ -20,6 +20,8 @@ struct HostEntry {
   // list() leaves it false, so that a folder is read without a look-up
   // for each of its entries.
   bool executable = false;
+  // A symbolic link (kind `other`). Filled by list() and entry().
+  bool link = false;
 };
 
 enum class HostResult : std::uint8_t {
@@ -97,8 +99,14 @@ class DosHostFs {
   // A new work folder inside `inside` that only this user can enter, for
   // work in progress; nullopt when it cannot be made. It is marked as this
   // process's (a lock held until removeTree removes it), so that another
-  // run can tell that it was abandoned.
-  virtual std::optional<std::string> makePrivateFolder(const std::string& inside) = 0;
+  // run can tell that it was abandoned. The programs this process starts
+  // meanwhile hold the mark too, so that a folder that one of them still
+  // writes into is never taken for abandoned, even for the moment that it
+  // outlives a killed doscmd.
+  // `failure`, if given, receives why none could be made (`noSpace`: no
+  // free entry on the disk).
+  virtual std::optional<std::string> makePrivateFolder(const std::string& inside,
+                                                       HostResult* failure = nullptr) = 0;
 
   // Removes a work entry (isWorkName) of the folder when the process that
   // made it is gone (killed before it could clean up); one still in use is

@@ -11,6 +11,8 @@ namespace archset {
 // command then stops at its next safe point, removes its work folders and
 // the process ends by the signal (endBySignal). SIGPIPE is ignored: a
 // closed output never stops the work half way, the writes fail instead.
+// SIGXFSZ is ignored too: a file-size limit makes a write fail (EFBIG), as
+// a full disk does, and the partial file is removed.
 // The handlers do not restart system calls, so that a wait for a key ends.
 // An ending signal that is ignored at start stays ignored.
 void catchEndingSignals();

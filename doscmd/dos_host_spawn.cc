@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -29,6 +31,107 @@ bool isUnset(std::string_view entry, const std::vector<std::string>& unset) {
     }
   }
   return false;
+}
+
+// argv or envp for execve: pointers into strings that outlive it.
+std::vector<char*> pointerList(const std::vector<std::string>& texts) {
+  std::vector<char*> list;
+  list.reserve(texts.size() + 1);
+  for (const std::string& text : texts)
+    list.push_back(const_cast<char*>(text.c_str()));
+  list.push_back(nullptr);
+  return list;
+}
+
+// Closes what it holds.
+struct Ends {
+  int fds[2] = {-1, -1};
+  ~Ends() {
+    for (int fd : fds)
+      if (fd >= 0) ::close(fd);
+  }
+  int take(int which) {
+    int fd = fds[which];
+    fds[which] = -1;
+    return fd;
+  }
+};
+
+// The child's side of startChild: between fork and exec, so async-signal-
+// safe calls only. Reports the errno of a failure on `report`.
+[[noreturn]] void becomeChild(const char* path, char* const* argv, char* const* envp, int input,
+                              int output, int report, pid_t parent) {
+  // Every signal to its default, before the mask opens: doscmd's handlers
+  // are not the archiver's.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  ::sigemptyset(&fallback.sa_mask);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal != SIGKILL && signal != SIGSTOP) ::sigaction(signal, &fallback, nullptr);
+  }
+  // It dies with doscmd, however doscmd ends; one whose doscmd died before
+  // this was set ends here.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+  int error = 0;
+  if (::setsid() < 0) error = errno;
+  if (error == 0) {
+    int in = input >= 0 ? input : ::open("/dev/null", O_RDONLY);
+    int out = output >= 0 ? output : ::open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
+        ::dup2(out, STDERR_FILENO) < 0) {
+      error = errno;
+    }
+  }
+  if (error == 0) {
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(path, argv, envp);
+    error = errno;
+  }
+  while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
+  }
+  ::_exit(127);
+}
+
+// Starts the program as DosHostSpawn::run says, with fork and exec rather
+// than posix_spawn, which cannot make the child die with its parent. 0, or
+// the errno of the failure (a failed exec of the child included).
+int startChild(const std::string& path, const std::vector<std::string>& args,
+               const std::vector<std::string>& environment, bool withInput, bool withOutput,
+               StartedChild& child) {
+  std::vector<char*> argv = pointerList(args);
+  std::vector<char*> envp = pointerList(environment);
+  Ends input, output, report;
+  if (withInput && ::pipe2(input.fds, O_CLOEXEC) != 0) return errno;
+  if (withOutput && ::pipe2(output.fds, O_CLOEXEC) != 0) return errno;
+  if (::pipe2(report.fds, O_CLOEXEC) != 0) return errno;
+  // No handler of doscmd's runs in the child before its signals are reset.
+  sigset_t all, before;
+  ::sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &before);
+  const pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    becomeChild(path.c_str(), argv.data(), envp.data(), input.fds[0], output.fds[1], report.fds[1],
+                parent);
+  }
+  int forkError = errno;
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (pid < 0) return forkError;
+  ::close(report.take(1));
+  int error = 0;
+  ssize_t got;
+  while ((got = ::read(report.fds[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  if (got == static_cast<ssize_t>(sizeof error)) {
+    waitForChild(pid);
+    return error;
+  }
+  child.pid = pid;
+  child.input = input.take(1);
+  child.output = output.take(0);
+  return 0;
 }
 
 // A descriptor that becomes readable when the child ends (-1 where the
@@ -121,22 +224,17 @@ class PosixDosHostSpawn final : public DosHostSpawn {
   }
 
   HostRunEnd run(const HostRun& run) override {
-    using Stream = SpawnRequest::Stream;
-    SpawnRequest request;
-    request.path = run.program;
-    request.argv.push_back(run.program.substr(run.program.rfind('/') + 1));
-    request.argv.insert(request.argv.end(), run.args.begin(), run.args.end());
+    std::vector<std::string> argv = {run.program.substr(run.program.rfind('/') + 1)};
+    argv.insert(argv.end(), run.args.begin(), run.args.end());
+    std::vector<std::string> environment;
     for (char** entry = environ; entry && *entry; ++entry) {
-      if (!isUnset(*entry, run.unset)) request.environment.emplace_back(*entry);
+      if (!isUnset(*entry, run.unset)) environment.emplace_back(*entry);
     }
-    sigfillset(&request.toDefault);
-    sigemptyset(&request.mask);
-    request.input = run.input ? Stream::pipe : Stream::nothing;
-    request.output = run.onOutput ? Stream::pipe : Stream::nothing;
-    request.newSession = true;
-
     StartedChild child;
-    if (spawnChild(request, child) != 0) return HostRunEnd{};
+    if (int error = startChild(run.program, argv, environment, run.input.has_value(),
+                               static_cast<bool>(run.onOutput), child)) {
+      return HostRunEnd{HostRunEnd::How::notStarted, error};
+    }
     forwardSignalsTo(child.pid);
     exchange(child, run.input ? *run.input : std::string_view(), run.onOutput);
     // Signals go to the child until it has ended, and stop before it is

@@ -25,7 +25,7 @@ struct HostRun {
 struct HostRunEnd {
   enum class How { ended, bySignal, notStarted };
   How how = How::notStarted;
-  int code = 0;  // exit status, or the signal
+  int code = 0;  // exit status, the signal, or (notStarted) the errno of the failure
 };
 
 // Starting host programs for the DOS command interpreter stand-in.
@@ -44,8 +44,9 @@ class DosHostSpawn {
   // folder, with this process's environment less the variables in
   // `unset`, the default handling of every signal, and in a session of
   // its own: it has no terminal to ask on, and the ending signals that
-  // reach this process are passed on to it (dos_host_signals.h). Returns
-  // when it has ended and its output is read.
+  // reach this process are passed on to it (dos_host_signals.h). It is
+  // killed when this process ends, however it ends, so that no archiver
+  // runs on without it. Returns when it has ended and its output is read.
   virtual HostRunEnd run(const HostRun& run) = 0;
 };
 

@@ -4,6 +4,7 @@
 // the interpreter's unit tests and its fuzz target.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -31,6 +32,7 @@ struct FakeNode {
   int id = 0;             // the same file under two names shares an id (a hard link)
   std::uint32_t uid = 0;  // the owner and group
   std::uint32_t gid = 0;
+  bool link = false;  // an `other` that is a symbolic link
 };
 
 inline FakeNode folderNode() {
@@ -65,6 +67,10 @@ class FakeHostFs final : public archset::DosHostFs {
   void addOther(const std::string& path) {
     ensureParents(path);
     nodes_[path] = otherNode();
+  }
+  void addLink(const std::string& path) {
+    addOther(path);
+    nodes_[path].link = true;
   }
   void addHardLink(const std::string& existing, const std::string& path) {
     nodes_[path] = nodes_.at(existing);
@@ -114,7 +120,7 @@ class FakeHostFs final : public archset::DosHostFs {
     }
     for (const auto& [path, n] : nodes_) {
       if (parentOf(path) == folder && path != folder) {
-        entries.push_back({nameOf(path), n.kind, false});
+        entries.push_back({nameOf(path), n.kind, false, n.link});
       }
     }
     std::reverse(entries.begin(), entries.end());  // the host's order is none in particular
@@ -126,7 +132,8 @@ class FakeHostFs final : public archset::DosHostFs {
     onPath(folder);
     const FakeNode* n = node(folder == "/" ? "/" + name : folder + "/" + name);
     if (!n) return std::nullopt;
-    return archset::HostEntry{name, n->kind, n->kind == archset::HostKind::file && n->executable};
+    return archset::HostEntry{name, n->kind, n->kind == archset::HostKind::file && n->executable,
+                              n->link};
   }
 
   archset::HostResult removeFile(const std::string& path) override {
@@ -175,9 +182,16 @@ class FakeHostFs final : public archset::DosHostFs {
   }
 
   std::set<std::string> unwritable;  // folders no work folder can be made in
-  std::optional<std::string> makePrivateFolder(const std::string& inside) override {
+  std::set<std::string> full;        // folders on a disk without a free entry
+  std::optional<std::string> makePrivateFolder(const std::string& inside,
+                                               archset::HostResult* failure = nullptr) override {
     onPath(inside);
-    if (!isFolder(inside) || unwritable.count(inside)) return std::nullopt;
+    if (!isFolder(inside) || unwritable.count(inside) || full.count(inside)) {
+      if (failure) {
+        *failure = full.count(inside) ? archset::HostResult::noSpace : archset::HostResult::failed;
+      }
+      return std::nullopt;
+    }
     char name[32];
     std::snprintf(name, sizeof name, ".doscmd-%06d", ++privateFolders);
     std::string path = inside + "/" + name;
@@ -337,6 +351,7 @@ class FakeHostSpawn final : public archset::DosHostSpawn {
   std::map<std::string, std::string, std::less<>> programs = {{"zip", "/usr/bin/zip"},
                                                               {"unzip", "/usr/bin/unzip"}};
   bool startFails = false;
+  int startError = ENOENT;  // the errno of a start that fails
   std::function<void(const archset::HostRun&)> onRun = [](const archset::HostRun&) {};
   std::string output;
   std::size_t outputPiece = 0;  // the size of the pieces output comes in; 0: all at once
@@ -350,7 +365,7 @@ class FakeHostSpawn final : public archset::DosHostSpawn {
   }
 
   archset::HostRunEnd run(const archset::HostRun& run) override {
-    if (startFails) return archset::HostRunEnd{};
+    if (startFails) return archset::HostRunEnd{archset::HostRunEnd::How::notStarted, startError};
     runs.push_back(run);
     onRun(runs.back());
     std::string_view rest = output;

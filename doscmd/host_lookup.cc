@@ -59,19 +59,23 @@ void sortByName(std::vector<HostEntry>& entries) {
 }
 
 std::optional<std::vector<HostEntry>> sourceFiles(archset::DosHostFs& fs, const std::string& folder,
-                                                  std::string_view lastName) {
+                                                  std::string_view lastName,
+                                                  std::vector<HostEntry>* leftOut) {
   std::vector<HostEntry> files;
   if (hasWildcards(lastName)) {
     std::optional<std::vector<HostEntry>> listed = fs.list(folder);
     if (!listed) return std::nullopt;
     for (HostEntry& entry : *listed) {
       // Another run's work (a copy being written) is no file of the folder.
-      if (entry.kind == HostKind::file && !archset::isWorkName(entry.name) &&
-          matchesDosPattern(lastName, entry.name)) {
+      if (archset::isWorkName(entry.name) || !matchesDosPattern(lastName, entry.name)) continue;
+      if (entry.kind == HostKind::file) {
         files.push_back(std::move(entry));
+      } else if (leftOut) {
+        leftOut->push_back(std::move(entry));
       }
     }
     sortByName(files);
+    if (leftOut) sortByName(*leftOut);
   } else if (auto entry = findSource(fs, folder, lastName);
              entry && entry->kind == HostKind::file) {
     files.push_back(std::move(*entry));
@@ -95,14 +99,6 @@ std::optional<std::string> locateFolder(archset::DosHostFs& fs, const DosPath& p
 std::optional<std::string> locateParent(archset::DosHostFs& fs, const DosPath& path) {
   if (path.namesFolder || path.names.empty()) return std::nullopt;
   return locateFolder(fs, path, path.names.size() - 1);
-}
-
-std::string printableName(std::string_view name) {
-  std::string shown(name);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  }
-  return shown;
 }
 
 }  // namespace doscmd

@@ -94,12 +94,6 @@ TEST_F(HostLookupTest, FoldersAreWalkedIgnoringCaseAndNeverThroughALink) {
   EXPECT_FALSE(locateFolder(fs_, path("C:\\B*")));
 }
 
-TEST(PrintableName, ControlBytesCannotReachTheTerminal) {
-  EXPECT_EQ(printableName("a\x1b]0;x\x07\r\n\x7f"
-                          "b \xc3\xa9"),
-            "a?]0;x????b \xc3\xa9");
-}
-
 TEST(SortByNameTest, ByteOrderWithKindsKept) {
   // Capitals before small letters, a name before its longer forms, bytes
   // above 0x7F after all of ASCII; each entry keeps its kind.

@@ -1,5 +1,7 @@
 #include "doscmd/interpreter.h"
 
+#include <csignal>
+
 #include "doscmd/command_line.h"
 #include "doscmd/copy_command.h"
 #include "doscmd/del_command.h"
@@ -37,7 +39,12 @@ void runCommandLine(Session& session, std::string_view line) {
 }
 
 void pauseAfterFailure(Session& session) {
-  if (session.status == kDone || !session.pauseAfter || session.signalled() != 0) return;
+  // A break typed at the terminal ends the command, not the caller: its
+  // message is read like any other failure's. The other ending signals end
+  // the caller too (archset passes them on when it is itself ended, and
+  // kills what is left after a grace): nobody is there to press a key.
+  int signal = session.signalled();
+  if (session.status == kDone || !session.pauseAfter || (signal != 0 && signal != SIGINT)) return;
   if (!session.console.interactive()) return;
   session.console.write(kPressAnyKey);
   session.console.waitForKey();

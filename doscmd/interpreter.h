@@ -11,9 +11,11 @@ namespace doscmd {
 // command or file name". An empty line does nothing.
 void runCommandLine(Session& session, std::string_view line);
 
-// After a failed archiver run or COPY, on a terminal and without an ending
-// signal: "Press any key to continue . . .", and a wait for the key, so that
-// the message is read before the caller goes on and clears the screen.
+// After a failed archiver run or COPY, on a terminal: "Press any key to
+// continue . . .", and a wait for the key (or another ending signal), so
+// that the message is read before the caller goes on and clears the
+// screen. A break (SIGINT) is such a failure too; after the other ending
+// signals (SIGQUIT, SIGTERM, SIGHUP) nothing is waited for.
 void pauseAfterFailure(Session& session);
 
 }  // namespace doscmd

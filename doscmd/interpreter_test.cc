@@ -1,5 +1,7 @@
 #include "doscmd/interpreter.h"
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include "doscmd/fake_host.h"
@@ -39,6 +41,30 @@ TEST(Interpreter, NothingElseIsACommand) {
   EXPECT_EQ(host.run("DEL A:\\NONE & DEL A:\\KEEP"), "Too many parameters\r\n");
   EXPECT_EQ(host.run("DEL A:\\NONE;DEL"), "File not found\r\n");
   EXPECT_TRUE(host.fs.exists("/a/KEEP"));
+}
+
+// A failed command waits for a key on a terminal, a break included: the
+// caller goes on after a break, and clears the screen. Signals that end the
+// caller too wait for nobody.
+TEST(Interpreter, AFailureIsSeenBeforeTheCallerGoesOn) {
+  struct Row {
+    int signal;
+    bool terminal;
+    int keyWaits;
+  };
+  for (const Row& row : {Row{0, true, 1}, Row{SIGINT, true, 1}, Row{SIGTERM, true, 0},
+                         Row{SIGHUP, true, 0}, Row{SIGQUIT, true, 0}, Row{SIGINT, false, 0}}) {
+    testing::FakeHost host;
+    host.fs.addFile("/c/MSG.TXT", "m");
+    host.console.terminal = row.terminal;
+    host.spawn.onRun = [&](const archset::HostRun&) { host.signal = row.signal; };
+    host.spawn.end = {archset::HostRunEnd::How::ended, row.signal == 0 ? 16 : 0};
+    std::string shown = host.run("PKZIP A:\\BBSMSG.ZIP C:\\*.*");
+    EXPECT_EQ(host.console.keyWaits, row.keyWaits) << row.signal << row.terminal;
+    EXPECT_EQ(shown.ends_with("Press any key to continue . . .\r\n"), row.keyWaits == 1)
+        << row.signal;
+    EXPECT_NE(host.status, kDone) << row.signal;
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ inline constexpr std::string_view kSharingViolation = "Sharing violation";
 inline constexpr std::string_view kInterrupted = "Interrupted";
 inline constexpr std::string_view kArchiveDamaged = "Archive damaged";
 inline constexpr std::string_view kInsufficientMemory = "Insufficient memory";
+inline constexpr std::string_view kTooManyOpenFiles = "Too many open files";
 inline constexpr std::string_view kPressAnyKey = "Press any key to continue . . .";
 
 // doscmd's exit status. An ordinary outcome (MD of a folder that exists,

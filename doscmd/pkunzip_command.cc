@@ -9,6 +9,7 @@
 #include "doscmd/argument_check.h"
 #include "doscmd/folder_index.h"
 #include "doscmd/host_lookup.h"
+#include "doscmd/shown_name.h"
 #include "doscmd/work_folder.h"
 #include "doscmd/zip_directory.h"
 #include "platform/dos_case.h"
@@ -217,7 +218,7 @@ class Restore {
                          [&](std::string_view bytes) { output.feed(bytes); }};
     HostRunEnd end = session_.spawn.run(run);
     if (end.how == HostRunEnd::How::notStarted) {
-      session_.fail(kNotFound, kBadCommand);
+      failStart(session_, end.code, notExtracted_);
       return false;
     }
     if (session_.signalled() != 0) {

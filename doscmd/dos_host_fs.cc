@@ -169,6 +169,7 @@ class PosixDosHostFs final : public DosHostFs {
     } else if (S_ISDIR(st.st_mode)) {
       entry.kind = HostKind::folder;
     }
+    entry.link = S_ISLNK(st.st_mode);
   }
 
   std::optional<std::vector<HostEntry>> list(const std::string& folder) override {
@@ -192,6 +193,8 @@ class PosixDosHostFs final : public DosHostFs {
         entry.kind = HostKind::file;
       } else if (d->d_type == DT_DIR) {
         entry.kind = HostKind::folder;
+      } else if (d->d_type == DT_LNK) {
+        entry.link = true;
       } else if (d->d_type == DT_UNKNOWN) {  // a file system that does not say
         struct stat st;
         if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) describe(st, entry);

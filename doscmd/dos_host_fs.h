@@ -20,6 +20,8 @@ struct HostEntry {
   // list() leaves it false, so that a folder is read without a look-up
   // for each of its entries.
   bool executable = false;
+  // A symbolic link (kind `other`). Filled by list() and entry().
+  bool link = false;
 };
 
 enum class HostResult : std::uint8_t {

@@ -28,7 +28,8 @@ struct FakeNode {
   archset::HostKind kind = archset::HostKind::file;
   std::string content;
   bool executable = false;
-  int id = 0;  // the same file under two names shares an id (a hard link)
+  int id = 0;         // the same file under two names shares an id (a hard link)
+  bool link = false;  // an `other` that is a symbolic link
 };
 
 inline FakeNode folderNode() {
@@ -63,6 +64,10 @@ class FakeHostFs final : public archset::DosHostFs {
   void addOther(const std::string& path) {
     ensureParents(path);
     nodes_[path] = otherNode();
+  }
+  void addLink(const std::string& path) {
+    addOther(path);
+    nodes_[path].link = true;
   }
   void addHardLink(const std::string& existing, const std::string& path) {
     nodes_[path] = nodes_.at(existing);
@@ -112,7 +117,7 @@ class FakeHostFs final : public archset::DosHostFs {
     }
     for (const auto& [path, n] : nodes_) {
       if (parentOf(path) == folder && path != folder) {
-        entries.push_back({nameOf(path), n.kind, false});
+        entries.push_back({nameOf(path), n.kind, false, n.link});
       }
     }
     std::reverse(entries.begin(), entries.end());  // the host's order is none in particular
@@ -124,7 +129,8 @@ class FakeHostFs final : public archset::DosHostFs {
     onPath(folder);
     const FakeNode* n = node(folder == "/" ? "/" + name : folder + "/" + name);
     if (!n) return std::nullopt;
-    return archset::HostEntry{name, n->kind, n->kind == archset::HostKind::file && n->executable};
+    return archset::HostEntry{name, n->kind, n->kind == archset::HostKind::file && n->executable,
+                              n->link};
   }
 
   archset::HostResult removeFile(const std::string& path) override {

@@ -59,19 +59,23 @@ void sortByName(std::vector<HostEntry>& entries) {
 }
 
 std::optional<std::vector<HostEntry>> sourceFiles(archset::DosHostFs& fs, const std::string& folder,
-                                                  std::string_view lastName) {
+                                                  std::string_view lastName,
+                                                  std::vector<HostEntry>* leftOut) {
   std::vector<HostEntry> files;
   if (hasWildcards(lastName)) {
     std::optional<std::vector<HostEntry>> listed = fs.list(folder);
     if (!listed) return std::nullopt;
     for (HostEntry& entry : *listed) {
       // Another run's work (a copy being written) is no file of the folder.
-      if (entry.kind == HostKind::file && !archset::isWorkName(entry.name) &&
-          matchesDosPattern(lastName, entry.name)) {
+      if (archset::isWorkName(entry.name) || !matchesDosPattern(lastName, entry.name)) continue;
+      if (entry.kind == HostKind::file) {
         files.push_back(std::move(entry));
+      } else if (leftOut) {
+        leftOut->push_back(std::move(entry));
       }
     }
     sortByName(files);
+    if (leftOut) sortByName(*leftOut);
   } else if (auto entry = findSource(fs, folder, lastName);
              entry && entry->kind == HostKind::file) {
     files.push_back(std::move(*entry));

@@ -30,10 +30,12 @@ void sortByName(std::vector<archset::HostEntry>& entries);
 // The regular files of a folder that a last name stands for: those that
 // match it when it holds wildcards (matchesDosPattern), work entries left
 // out, else the one findSource finds if it is a regular file. Sorted by
-// name. nullopt when the folder of a pattern cannot be read.
-std::optional<std::vector<archset::HostEntry>> sourceFiles(archset::DosHostFs& fs,
-                                                           const std::string& folder,
-                                                           std::string_view lastName);
+// name. nullopt when the folder of a pattern cannot be read. `leftOut`, if
+// given, receives the other entries that a pattern matches (folders, links
+// and the like; work entries not among them), sorted by name.
+std::optional<std::vector<archset::HostEntry>> sourceFiles(
+    archset::DosHostFs& fs, const std::string& folder, std::string_view lastName,
+    std::vector<archset::HostEntry>* leftOut = nullptr);
 
 // The host folder reached from the drive's root through the first `count`
 // names of the path, each matched by findEntry and each a real folder (a

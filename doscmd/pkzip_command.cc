@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <set>
 
 #include "doscmd/archiver_args.h"
@@ -14,10 +15,21 @@ namespace {
 
 using archset::HostRunEnd;
 
+// zip's exit statuses (zip(1), DIAGNOSTICS) that doscmd tells apart.
+constexpr int kZipNoMemory = 4;
+constexpr int kZipNothingToDo = 12;
+constexpr int kZipUnreadable = 18;  // a file could not be opened: the others are in
+
+// "  Not saved: NAME (WHY)", for a file left out of the archive.
+std::string notSaved(std::string_view name, std::string_view why) {
+  return "  Not saved: " + printableName(name) + " (" + std::string(why) + ")";
+}
+
 // The files to add: host paths, and their names in the archive.
 struct Sources {
   std::vector<std::string> paths;
   std::vector<std::string> names;
+  std::vector<std::string> leftOut;  // the lines that name what is left out
 };
 
 Sources collectSources(Session& session, const std::vector<Word>& patterns,
@@ -36,11 +48,19 @@ Sources collectSources(Session& session, const std::vector<Word>& patterns,
       session.fail(kNotFound, kPathNotFound);
       continue;
     }
+    std::vector<archset::HostEntry> leftOut;
     std::optional<std::vector<archset::HostEntry>> files =
-        sourceFiles(session.fs, *folder, parsed.path.lastName());
+        sourceFiles(session.fs, *folder, parsed.path.lastName(), &leftOut);
     if (!files) {
       session.fail(kCannotDo, kAccessDenied);
       continue;
+    }
+    // Subfolders are not gone into and links not followed: each is named.
+    for (const archset::HostEntry& entry : leftOut) {
+      sources.leftOut.push_back(notSaved(entry.name, entry.kind == archset::HostKind::folder
+                                                         ? "a folder"
+                                                     : entry.link ? "a link"
+                                                                  : "not a file"));
     }
     for (const archset::HostEntry& file : *files) {
       std::string path = joinHostPath(*folder, file.name);
@@ -75,6 +95,8 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
   if (patterns.empty()) patterns.push_back(Word{"*.*", false});
   Sources sources = collectSources(session, patterns, *archive, archivePath);
   if (session.status != kDone) return;  // a pattern named nothing: the archive stays as it is
+  for (const std::string& line : sources.leftOut)
+    session.sayLater(line);
   if (sources.paths.empty()) return session.say("No files to add" + notMade);
 
   // zip writes the new archive, and its own temporary file, in a work
@@ -115,6 +137,8 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
     zipArgs.push_back("--");
     zipArgs.insert(zipArgs.end(), odd.begin(), odd.end());
   }
+  const std::vector<std::string> names = sources.names;
+  const std::vector<std::string> paths = std::move(sources.paths);
   ZipOutput output(std::move(sources.names), [&](std::string_view name) {
     session.sayLater("  Adding: " + printableName(name));
   });
@@ -132,17 +156,33 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
   if (session.signalled() != 0 || (end.how == HostRunEnd::How::bySignal && !tooLarge)) {
     return session.fail(kArchiverFailed, std::string(kInterrupted) + notMade);
   }
-  for (const std::string& name : output.unreadable())
-    session.say("Cannot read " + printableName(name));
   if (output.diskFull() || tooLarge) {
     return session.fail(kDiskFull, std::string(kInsufficientDiskSpace) + notMade);
   }
-  if (end.code == 4)
+  if (end.code == kZipNoMemory)
     return session.fail(kArchiverFailed, std::string(kInsufficientMemory) + notMade);
-  if (end.code != 0 || !output.unreadable().empty()) {
-    return session.fail(
-        kArchiverFailed,
-        (output.unreadable().empty() ? "Archiver failed" : "Files not read") + notMade);
+  // A file zip could not read is left out, and the archive of the others
+  // is made all the same: one that has gone meanwhile (a board removes its
+  // node and temporary files at any time) is no failure.
+  std::size_t leftOut = 0;
+  for (const std::string& name : output.unreadable()) {
+    auto named = std::find(names.begin(), names.end(), name);
+    if (named == names.end()) continue;
+    ++leftOut;
+    const std::string& path = paths[static_cast<std::size_t>(named - names.begin())];
+    const std::size_t slash = path.rfind('/');
+    if (session.fs.entry(path.substr(0, slash == 0 ? 1 : slash), name)) {
+      session.fail(kCannotDo, notSaved(name, "cannot be read"));
+    } else {
+      session.say(notSaved(name, "no longer there"));
+    }
+  }
+  const bool nothingSaved = end.code == kZipNothingToDo || leftOut >= names.size();
+  if (nothingSaved && (end.code == kZipNothingToDo || !archive->exists)) {
+    return session.say("No files to add" + notMade);
+  }
+  if (end.code != 0 && !(end.code == kZipUnreadable && leftOut > 0)) {
+    return session.fail(kArchiverFailed, "Archiver failed" + notMade);
   }
   // The old archive goes only once the new one is on the disk.
   if (archive->exists && !session.fs.flushToDisk(*work.path(), {archive->name})) {

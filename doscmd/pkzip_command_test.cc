@@ -1,6 +1,9 @@
 #include "doscmd/pkzip_command.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,11 @@ namespace {
 
 using Args = std::vector<std::string>;
 
+// What the fixture's folder holds that no archive takes: told first.
+constexpr std::string_view kLeftOut =
+    "  Not saved: LINK (a link)\r\n  Not saved: PIPE (not a file)\r\n"
+    "  Not saved: SUB (a folder)\r\n";
+
 class PkzipTest : public ::testing::Test {
  protected:
   PkzipTest() {
@@ -20,7 +28,8 @@ class PkzipTest : public ::testing::Test {
     host_.fs.addFile("/c/RG/MSGS/a;b & $(id) `x` %PATH%.txt");
     host_.fs.addFolder("/c/RG/MSGS/SUB");
     host_.fs.addFile("/c/RG/MSGS/SUB/DEEP.MSG");
-    host_.fs.addOther("/c/RG/MSGS/LINK");
+    host_.fs.addLink("/c/RG/MSGS/LINK");
+    host_.fs.addOther("/c/RG/MSGS/PIPE");
     host_.fs.cwd = "/c/RG";
     // zip writes the archive it is given, in the work folder.
     host_.spawn.onRun = [this](const archset::HostRun& run) {
@@ -41,7 +50,7 @@ class PkzipTest : public ::testing::Test {
 TEST_F(PkzipTest, AddsTheMatchingFilesLiterallyWithoutPathsOrRecursion) {
   host_.spawn.output = "  adding: -rf (stored 0%)\n  adding: GENERAL.MSG (deflated 5%)\n";
   EXPECT_EQ(host_.run("PKZIP.EXE -EX \"A\":\\BBSMSG.ZIP \"C:\\RG\\MSGS\"\\*.*"),
-            "  Adding: -rf\r\n  Adding: GENERAL.MSG\r\n");
+            std::string(kLeftOut) + "  Adding: -rf\r\n  Adding: GENERAL.MSG\r\n");
   ASSERT_EQ(host_.spawn.runs.size(), 1u);
   const auto& run = host_.spawn.runs[0];
   EXPECT_EQ(run.program, "/usr/bin/zip");
@@ -116,19 +125,18 @@ TEST_F(PkzipTest, AnArchiveIsReplacedOnlyByACompleteOne) {
        "  adding: -rf",
        "  Adding: -rf\r\nInterrupted - X.ZIP not made\r\n",
        kArchiverFailed},
-      {{How::ended, 18},
-       "  adding: -rf\n\tzip warning: could not open for reading: -rf\n"
-       "  adding: GENERAL.MSG (stored 0%)\n",
-       "  Adding: -rf\r\n  Adding: GENERAL.MSG\r\nCannot read -rf\r\n"
-       "Files not read - X.ZIP not made\r\n",
-       kArchiverFailed},
-      {{How::ended, 0},
-       "\tzip warning: name not matched: /c/RG/MSGS/-rf\n",
-       "Cannot read -rf\r\nFiles not read - X.ZIP not made\r\n",
-       kArchiverFailed},
       {{How::ended, 14},
        "zip I/O error: No space left on device\n",
        "Insufficient disk space - X.ZIP not made\r\n",
+       kDiskFull},
+      {{How::ended, 14},
+       "  adding: -rfzip I/O error: No space left on device\n"
+       "zip error: Output file write failure (write error on zip file)\n",
+       "  Adding: -rf\r\nInsufficient disk space - X.ZIP not made\r\n",
+       kDiskFull},
+      {{How::bySignal, SIGXFSZ},
+       "  adding: -rf",
+       "  Adding: -rf\r\nInsufficient disk space - X.ZIP not made\r\n",
        kDiskFull},
       {{How::ended, 4}, "", "Insufficient memory - X.ZIP not made\r\n", kArchiverFailed},
       {{How::ended, 16}, "", "Archiver failed - X.ZIP not made\r\n", kArchiverFailed},
@@ -137,7 +145,8 @@ TEST_F(PkzipTest, AnArchiveIsReplacedOnlyByACompleteOne) {
   for (const ZipCase& c : cases) {
     host_.spawn.end = c.end;
     host_.spawn.output = c.output;
-    EXPECT_EQ(host_.run("PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*"), c.message) << c.end.code;
+    EXPECT_EQ(host_.run("PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*"), std::string(kLeftOut) + c.message)
+        << c.end.code;
     EXPECT_EQ(host_.status, c.status) << c.end.code;
     EXPECT_EQ(host_.fs.pathsBelow("/a"), (Args{"/a/X.ZIP"})) << c.end.code;
     EXPECT_EQ(host_.fs.content("/a/X.ZIP"), "old archive");
@@ -147,14 +156,100 @@ TEST_F(PkzipTest, AnArchiveIsReplacedOnlyByACompleteOne) {
   host_.spawn.output = "";
   host_.fs.flushFails = true;
   EXPECT_EQ(host_.run("PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*"),
-            "File creation error - X.ZIP not made\r\n");
+            std::string(kLeftOut) + "File creation error - X.ZIP not made\r\n");
   EXPECT_EQ(host_.fs.content("/a/X.ZIP"), "old archive");
   EXPECT_EQ(host_.fs.pathsBelow("/a"), (Args{"/a/X.ZIP"}));
   host_.fs.flushFails = false;
-  EXPECT_EQ(host_.run("PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*"), "");
+  EXPECT_EQ(host_.run("PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*"), kLeftOut);
   EXPECT_NE(host_.fs.content("/a/X.ZIP"), "old archive");
   ASSERT_EQ(host_.fs.flushed.size(), 1u);
   EXPECT_TRUE(host_.fs.flushed[0].ends_with("/X.ZIP")) << host_.fs.flushed[0];
+}
+
+// One file that cannot be read costs only itself: the archive of the
+// others is made. One that has gone meanwhile is no failure.
+TEST_F(PkzipTest, AFileThatCannotBeReadIsLeftOut) {
+  using How = archset::HostRunEnd::How;
+  struct Row {
+    const char* what;
+    archset::HostRunEnd end;
+    std::string output;
+    bool gone;  // -rf is removed while zip runs
+    bool archiveBefore;
+    std::string message;
+    int status;
+    bool made;
+  };
+  const std::string opened = "  adding: -rf\n\tzip warning: could not open for reading: -rf\n";
+  const std::string matched = "\tzip warning: name not matched: /c/RG/MSGS/-rf\n";
+  const std::string others = "  adding: GENERAL.MSG (stored 0%)\n";
+  const std::string added = "  Adding: GENERAL.MSG\r\n";
+  const Row rows[] = {
+      {"unreadable",
+       {How::ended, 18},
+       opened + others,
+       false,
+       true,
+       "  Adding: -rf\r\n" + added + "  Not saved: -rf (cannot be read)\r\n",
+       kCannotDo,
+       true},
+      {"gone while zip read",
+       {How::ended, 18},
+       opened + others,
+       true,
+       false,
+       "  Adding: -rf\r\n" + added + "  Not saved: -rf (no longer there)\r\n",
+       kDone,
+       true},
+      {"gone before zip looked",
+       {How::ended, 0},
+       matched + others,
+       true,
+       false,
+       added + "  Not saved: -rf (no longer there)\r\n",
+       kDone,
+       true},
+      {"the only file, unreadable",
+       {How::ended, 18},
+       opened,
+       false,
+       false,
+       "  Adding: -rf\r\n  Not saved: -rf (cannot be read)\r\nNo files to add - X.ZIP not made\r\n",
+       kCannotDo,
+       false},
+      {"the only file, gone",
+       {How::ended, 12},
+       matched,
+       true,
+       true,
+       "  Not saved: -rf (no longer there)\r\nNo files to add - X.ZIP not made\r\n",
+       kDone,
+       false},
+  };
+  const auto make = host_.spawn.onRun;
+  for (const Row& row : rows) {
+    host_.fs.addFile("/c/RG/MSGS/-rf");
+    if (row.archiveBefore) {
+      host_.fs.addFile("/a/X.ZIP", "old archive");
+    } else {
+      host_.fs.removeFile("/a/X.ZIP");
+    }
+    host_.spawn.onRun = [&](const archset::HostRun& run) {
+      if (row.end.code != 12) make(run);
+      if (row.gone) host_.fs.removeFile("/c/RG/MSGS/-rf");
+    };
+    host_.spawn.end = row.end;
+    host_.spawn.output = row.output;
+    const bool many = std::string_view(row.what).find("only") == std::string_view::npos;
+    EXPECT_EQ(host_.run(many ? "PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*"
+                             : "PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\-rf"),
+              (many ? std::string(kLeftOut) : "") + row.message)
+        << row.what;
+    EXPECT_EQ(host_.status, row.status) << row.what;
+    EXPECT_EQ(host_.fs.content("/a/X.ZIP").starts_with("archive of\n"), row.made) << row.what;
+    EXPECT_EQ(host_.fs.pathsBelow("/a").size(), row.made || row.archiveBefore ? 1u : 0u)
+        << row.what;
+  }
 }
 
 TEST_F(PkzipTest, AbandonedWorkBesideTheArchiveIsRemoved) {
@@ -196,7 +291,22 @@ TEST_F(PkzipTest, WithoutZipTheCommandIsUnknown) {
   EXPECT_EQ(host_.run("PKZIP.EXE -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*"), "Bad command or file name\r\n");
   host_.spawn.programs["zip"] = "/usr/bin/zip";
   host_.spawn.startFails = true;
-  EXPECT_EQ(host_.run("PKZIP.EXE -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*"), "Bad command or file name\r\n");
+  // zip is there but cannot be started: the reason is told.
+  const std::tuple<int, std::string, int> starts[] = {
+      {ENOENT, "Bad command or file name\r\n", kNotFound},
+      {EMFILE, "Too many open files - X.ZIP not made\r\n", kCannotDo},
+      {ENFILE, "Too many open files - X.ZIP not made\r\n", kCannotDo},
+      {ENOMEM, "Insufficient memory - X.ZIP not made\r\n", kArchiverFailed},
+      {EAGAIN, "Insufficient memory - X.ZIP not made\r\n", kArchiverFailed},
+  };
+  for (const auto& [error, message, status] : starts) {
+    host_.spawn.startError = error;
+    EXPECT_EQ(host_.run("PKZIP.EXE -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*"),
+              std::string(kLeftOut) + message)
+        << error;
+    EXPECT_EQ(host_.status, status) << error;
+    EXPECT_EQ(host_.fs.pathsBelow("/a"), Args{}) << error;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ constexpr std::string_view kUpdating = "updating: ";
 constexpr std::string_view kCannotOpen = "could not open for reading: ";
 constexpr std::string_view kNotMatched = "name not matched: ";
 constexpr std::string_view kNoSpace = "No space left on device";
+constexpr std::string_view kTooLarge = "File too large";
 
 std::string_view baseName(std::string_view path) {
   std::size_t slash = path.rfind('/');
@@ -22,6 +23,18 @@ ZipOutput::ZipOutput(std::vector<std::string> names, std::function<void(std::str
     : names_(std::move(names)), onAdding_(std::move(onAdding)) {}
 
 void ZipOutput::feed(std::string_view bytes) {
+  // zip tells of a full disk wherever a line stands, the rest of an
+  // "adding" line included.
+  for (std::string_view rest = bytes; !rest.empty();) {
+    std::size_t end = rest.find('\n');
+    line_.append(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    if (line_.find(kNoSpace) != std::string::npos || line_.find(kTooLarge) != std::string::npos) {
+      diskFull_ = true;
+    }
+    line_.clear();
+    rest.remove_prefix(end + 1);
+  }
   while (!bytes.empty()) {
     if (skipToLineEnd_) {
       std::size_t end = bytes.find('\n');
@@ -60,7 +73,13 @@ bool ZipOutput::takeName(bool lineEnded) {
     const std::string& expected = names_[next_];
     std::string_view rest =
         std::string_view(pending_).substr(std::min(expected.size(), pending_.size()));
-    if (pending_.starts_with(expected) && (rest.empty() || rest.starts_with(" ("))) {
+    // zip's own message may follow the name on its line, when zip fails
+    // on that file.
+    const bool messageFollows =
+        lineEnded && (rest.starts_with("zip I/O error") || rest.starts_with("zip error") ||
+                      rest.starts_with("zip warning"));
+    if (pending_.starts_with(expected) &&
+        (rest.empty() || rest.starts_with(" (") || messageFollows)) {
       ++next_;
       onAdding_(expected);
       return true;
@@ -89,7 +108,6 @@ void ZipOutput::takeLine(std::string_view line) {
   } else if (std::size_t at = line.find(kNotMatched); at != std::string_view::npos) {
     unreadable_.emplace_back(baseName(line.substr(at + kNotMatched.size())));
   }
-  if (line.find(kNoSpace) != std::string_view::npos) diskFull_ = true;
 }
 
 }  // namespace doscmd

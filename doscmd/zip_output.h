@@ -13,7 +13,7 @@ namespace doscmd {
 // their folders: tells each file as zip takes it, which is when zip has
 // written "  adding: NAME" (it writes the rest of the line once the file
 // is compressed), and keeps the files it could not read and whether the
-// disk was full.
+// disk was full (or a file-size limit reached), whatever line tells it.
 class ZipOutput {
  public:
   ZipOutput(std::vector<std::string> names, std::function<void(std::string_view)> onAdding);
@@ -34,6 +34,7 @@ class ZipOutput {
   std::string pending_;   // the part of a line not yet understood
   bool inName_ = false;   // pending_ follows "  adding: "
   bool skipToLineEnd_ = false;
+  std::string line_;  // the line so far, for the disk-full check
   std::vector<std::string> unreadable_;
   bool diskFull_ = false;
 };

@@ -42,6 +42,30 @@ TEST(ZipOutput, TellsEachFileItsUnreadableFilesAndAFullDisk) {
   }
 }
 
+// zip writes its I/O error straight after the name it was compressing, on
+// the same line.
+TEST(ZipOutput, AFullDiskIsSeenOnTheLineOfTheFileBeingAdded) {
+  struct Row {
+    std::string output;
+    bool diskFull;
+  };
+  const Row rows[] = {
+      {"  adding: big"
+       "zip I/O error: No space left on device\n"
+       "zip error: Output file write failure (write error on zip file)\n",
+       true},
+      {"  adding: bigzip I/O error: File too large\n", true},
+      {"  adding: big (deflated 0%)\n  adding: small (stored 0%)\n", false},
+  };
+  for (const Row& row : rows) {
+    for (std::size_t piece : {1u, 13u, 4096u}) {
+      Reading reading = read({"big", "small"}, row.output, piece);
+      EXPECT_EQ(reading.diskFull, row.diskFull) << row.output << piece;
+      EXPECT_EQ(reading.added.at(0), "big") << row.output << piece;
+    }
+  }
+}
+
 TEST(ZipOutput, AFileIsToldAsSoonAsZipTakesIt) {
   std::vector<std::string> added;
   ZipOutput zip({"big", "small"}, [&](std::string_view name) { added.emplace_back(name); });

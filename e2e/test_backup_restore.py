@@ -22,9 +22,15 @@ FILE_NOT_FOUND = b"File not found\r\n"
 ADDING = b"  Adding: "
 
 
+NOT_SAVED = b"  Not saved: "
+
+
 def without_progress(out):
-    """The output less the line doscmd shows for each file it archives."""
-    return b"".join(line for line in out.splitlines(keepends=True) if not line.startswith(ADDING))
+    """The output less the line doscmd shows for each file it archives, and
+    for each subfolder it leaves out."""
+    return b"".join(line for line in out.splitlines(keepends=True)
+                    if not line.startswith(ADDING)
+                    and not (line.startswith(NOT_SAVED) and line.endswith(b" (a folder)\r\n")))
 UNABLE_TO_CREATE = b"Unable to create directory\r\n"
 
 # Archive name and the slot (0-based: main, data, misc, menus, protocols,
@@ -159,6 +165,10 @@ class BackupRestore(harness.ScratchDrives, unittest.TestCase):
         self.assertEqual(without_progress(out), BANNER + FILE_NOT_FOUND + COPIED * 2)
         self.assertIn(ADDING + b"EMPTY.MSG\r\n" + ADDING + b"GENERAL.MSG\r\n", out)
         self.assertEqual(out.count(ADDING), len([f for f in self.FILES if "/SUB/" not in f]) + 2)
+        # The subfolders that stay out are named, each in the run of its folder.
+        self.assertEqual([l for l in out.splitlines() if l.startswith(NOT_SAVED)],
+                         [NOT_SAVED + n + b" (a folder)"
+                          for n in (b"DATA", b"MENUS", b"MISC", b"MSGS", b"PROTOCOL", b"SUB")])
         on_a = [name for name, _ in ARCHIVES] + ["archset", "rgarch.cfg"]
         self.assert_only_added(before, self.tree(), [os.path.join("drive-a", n) for n in on_a])
         files = self.FILES

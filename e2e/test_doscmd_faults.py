@@ -313,7 +313,7 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
                 self.assert_nothing_left(self.drive_a)
                 self.unmount()
 
-    def test_a_source_that_cannot_be_read_is_named(self):
+    def test_a_source_that_cannot_be_read_is_left_out_and_named(self):
         if not IS_ROOT:
             self.skipTest("an unreadable file needs another user than root to try it")
         secret = harness.write_file(os.path.join(self.msgs, "SECRET.DAT"), b"x")
@@ -326,11 +326,13 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
             ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self.doscmd, "/C",
              'PKZIP -EX "A:\\BBSMSG.ZIP" "C:\\MSGS\\*.*"'], cwd=self.drive_a, env=self.env,
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
-        self.assertIn(b"Cannot read SECRET.DAT\r\n", result.stdout)
-        self.assertTrue(result.stdout.endswith(b"Files not read - BBSMSG.ZIP not made\r\n"),
+        # It costs only itself: the archive of the others is made.
+        self.assertTrue(result.stdout.endswith(b"  Not saved: SECRET.DAT (cannot be read)\r\n"),
                         result.stdout)
-        self.assertEqual(result.returncode, 5)
-        self.assertEqual(os.listdir(self.drive_a), [])
+        self.assertEqual(result.returncode, 3)
+        self.assertEqual(os.listdir(self.drive_a), ["BBSMSG.ZIP"])
+        with zipfile.ZipFile(self.a("BBSMSG.ZIP")) as z:
+            self.assertEqual(sorted(z.namelist()), ["GENERAL.MSG", "KEEP.DAT"])
 
     def test_a_folder_of_100000_files_is_archived_and_restored(self):
         # The names alone are more than ARG_MAX (2 MiB) on a command line.

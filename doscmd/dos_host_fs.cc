@@ -270,10 +270,15 @@ class PosixDosHostFs final : public DosHostFs {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   }
 
-  std::optional<std::string> makePrivateFolder(const std::string& inside) override {
+  std::optional<std::string> makePrivateFolder(const std::string& inside,
+                                               HostResult* failure = nullptr) override {
+    if (failure) *failure = HostResult::failed;
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string path = inside + kWorkPrefix;
-      if (!::mkdtemp(path.data())) return std::nullopt;
+      if (!::mkdtemp(path.data())) {
+        if (failure) *failure = resultOf(errno);
+        return std::nullopt;
+      }
       int fd = retryOnInterrupt(
           [&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW); });
       if (fd >= 0 && markAsOurs(fd, path)) {
@@ -399,6 +404,10 @@ class PosixDosHostFs final : public DosHostFs {
     if (auto mark = marks_.find(path); mark != marks_.end()) {
       ::close(mark->second);
       marks_.erase(mark);
+      // A folder that could not be opened while every descriptor was taken
+      // (RLIMIT_NOFILE) can be once the mark has given its own back.
+      struct stat st;
+      if (::lstat(path.c_str(), &st) == 0) removeBelow(AT_FDCWD, path.c_str());
     }
   }
 

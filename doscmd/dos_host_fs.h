@@ -103,7 +103,10 @@ class DosHostFs {
   // meanwhile hold the mark too, so that a folder that one of them still
   // writes into is never taken for abandoned, even for the moment that it
   // outlives a killed doscmd.
-  virtual std::optional<std::string> makePrivateFolder(const std::string& inside) = 0;
+  // `failure`, if given, receives why none could be made (`noSpace`: no
+  // free entry on the disk).
+  virtual std::optional<std::string> makePrivateFolder(const std::string& inside,
+                                                       HostResult* failure = nullptr) = 0;
 
   // Removes a work entry (isWorkName) of the folder when the process that
   // made it is gone (killed before it could clean up); one still in use is

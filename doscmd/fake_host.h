@@ -179,9 +179,16 @@ class FakeHostFs final : public archset::DosHostFs {
   }
 
   std::set<std::string> unwritable;  // folders no work folder can be made in
-  std::optional<std::string> makePrivateFolder(const std::string& inside) override {
+  std::set<std::string> full;        // folders on a disk without a free entry
+  std::optional<std::string> makePrivateFolder(const std::string& inside,
+                                               archset::HostResult* failure = nullptr) override {
     onPath(inside);
-    if (!isFolder(inside) || unwritable.count(inside)) return std::nullopt;
+    if (!isFolder(inside) || unwritable.count(inside) || full.count(inside)) {
+      if (failure) {
+        *failure = full.count(inside) ? archset::HostResult::noSpace : archset::HostResult::failed;
+      }
+      return std::nullopt;
+    }
     char name[32];
     std::snprintf(name, sizeof name, ".doscmd-%06d", ++privateFolders);
     std::string path = inside + "/" + name;

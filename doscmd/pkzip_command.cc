@@ -104,6 +104,7 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
   // zip has ended well. An archive that exists is updated from a copy.
   listWithoutAbandonedWork(session.fs, archive->folder);
   WorkFolder work(session.fs, archive->folder);
+  if (work.noSpace()) return session.fail(kDiskFull, std::string(kInsufficientDiskSpace) + notMade);
   if (!work.path()) return session.fail(kCannotDo, std::string(kFileCreationError) + notMade);
   const std::string workArchive = joinHostPath(*work.path(), archive->name);
   if (archive->exists) {

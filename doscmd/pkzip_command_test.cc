@@ -164,6 +164,11 @@ TEST_F(PkzipTest, AnArchiveIsReplacedOnlyByACompleteOne) {
   EXPECT_NE(host_.fs.content("/a/X.ZIP"), "old archive");
   ASSERT_EQ(host_.fs.flushed.size(), 1u);
   EXPECT_TRUE(host_.fs.flushed[0].ends_with("/X.ZIP")) << host_.fs.flushed[0];
+  // No room for the work folder itself: the disk is full too.
+  host_.fs.full = {"/a"};
+  EXPECT_EQ(host_.run("PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*"),
+            std::string(kLeftOut) + "Insufficient disk space - X.ZIP not made\r\n");
+  EXPECT_EQ(host_.status, kDiskFull);
 }
 
 // One file that cannot be read costs only itself: the archive of the

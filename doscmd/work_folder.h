@@ -14,7 +14,7 @@ namespace doscmd {
 class WorkFolder {
  public:
   WorkFolder(archset::DosHostFs& fs, const std::string& inside)
-      : fs_(fs), path_(fs.makePrivateFolder(inside)) {}
+      : fs_(fs), path_(fs.makePrivateFolder(inside, &failure_)) {}
   ~WorkFolder() {
     if (path_) fs_.removeTree(*path_);
   }
@@ -23,9 +23,12 @@ class WorkFolder {
 
   // nullopt when none could be made.
   const std::optional<std::string>& path() const { return path_; }
+  // Without a path: whether the disk had no room for it.
+  bool noSpace() const { return !path_ && failure_ == archset::HostResult::noSpace; }
 
  private:
   archset::DosHostFs& fs_;
+  archset::HostResult failure_ = archset::HostResult::done;
   std::optional<std::string> path_;
 };
 

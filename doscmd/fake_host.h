@@ -32,7 +32,7 @@ struct FakeNode {
   int id = 0;             // the same file under two names shares an id (a hard link)
   std::uint32_t uid = 0;  // the owner and group
   std::uint32_t gid = 0;
-  bool link = false;  // an `other` that is a symbolic link
+  bool link = false;      // an `other` that is a symbolic link
 };
 
 inline FakeNode folderNode() {

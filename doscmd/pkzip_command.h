@@ -19,11 +19,14 @@ namespace doscmd {
 // one gets the archive's name only when zip has ended well and read every
 // file. The archive itself is never added to itself; a second file of the
 // same name from another folder is left out (zip -j cannot store both).
-// Messages: "  Adding: NAME" as zip takes each file; "Bad command or file
-// name" (no zip), "No files to add - NAME not made" (no failure), "Cannot
-// read FILE" for each file zip could not read, "REASON - NAME not made"
-// when zip failed or a signal came (the archive as it was), and those of
-// locateArchive.
+// Messages: "  Not saved: NAME (a folder)" (or "a link", "not a file")
+// for each other entry a pattern matches, first; "  Adding: NAME" as zip
+// takes each file; "  Not saved: NAME (cannot be read)" (a failure) or
+// "(no longer there)" (none) for each file zip could not read, the archive
+// of the others made all the same; "No files to add - NAME not made" (no
+// failure in itself); "Bad command or file name" (no zip); "REASON - NAME
+// not made" when zip could not start or failed or a signal came (the
+// archive as it was), and those of locateArchive.
 void runPkzip(Session& session, const std::vector<Word>& args);
 
 }  // namespace doscmd

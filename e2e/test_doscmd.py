@@ -151,8 +151,9 @@ class DosCmd(harness.ScratchDrives, unittest.TestCase):
     def test_pkzip_archives_files_without_paths_and_pkunzip_restores_them(self):
         msgs = self.make_bbs()
         self.assertEqual(self.dos('PKZIP.EXE -EX "A":\\BBSMSG.ZIP "C:\\RG\\MSGS"\\*.*'),
-                         b"".join(b"  Adding: %s\r\n" % n
-                                  for n in [b"EMPTY.MSG", b"GENERAL.MSG", b"USERS.DAT", b"noext"]))
+                         b"  Not saved: LINK.MSG (a link)\r\n  Not saved: SUB (a folder)\r\n"
+                         + b"".join(b"  Adding: %s\r\n" % n
+                                    for n in [b"EMPTY.MSG", b"GENERAL.MSG", b"USERS.DAT", b"noext"]))
         with zipfile.ZipFile(self.a("BBSMSG.ZIP")) as archive:
             self.assertIsNone(archive.testzip())
             infos = {info.filename: info for info in archive.infolist()}

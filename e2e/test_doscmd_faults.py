@@ -256,7 +256,7 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
         work = self.work_folder(self.msgs)
         os.kill(process.pid, signal.SIGKILL)
         process.communicate(timeout=30)
-        # unzip, in its own session, goes on into the abandoned folder.
+        # unzip dies with it, and leaves its work behind.
         wait_until(lambda: not os.path.exists(f"/proc/{unzip}"), what="unzip to end")
         self.assertTrue(os.path.isdir(work))
 

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "doscmd/archive_check.h"
 #include "doscmd/archiver_args.h"
 #include "doscmd/host_lookup.h"
 #include "doscmd/work_folder.h"
@@ -140,6 +141,7 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
         kArchiverFailed,
         (output.unreadable().empty() ? "Archiver failed" : "Files not read") + notMade);
   }
+  if (!checkNewArchive(session, *work.path(), archive->name, notMade)) return;
   // The old archive goes only once the new one is on the disk.
   if (archive->exists && !session.fs.flushToDisk(*work.path(), {archive->name})) {
     return session.fail(kCannotDo, std::string(kFileCreationError) + notMade);

@@ -109,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       names.remove_prefix(std::min(names.size(), name.size() + 1));
       check(insideAny(roots, name), "name to add outside", name);
     }
-    if (run.program == "/usr/bin/unzip") {
+    // unzip extracting (not testing what zip made) fills its work folder.
+    if (run.program == "/usr/bin/unzip" && run.args.at(0) != "-t") {
       const std::string& work = run.args.at(5);
       host.fs.addFile(work + "/GENERAL.MSG", "new");
       host.fs.addOther(work + "/evil");

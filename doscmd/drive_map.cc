@@ -11,6 +11,21 @@ namespace {
 
 constexpr std::string_view kPrefix = "DOSDRIVE_";
 
+// Whether DOSDRIVE_X_MOUNT=required is among the entries (the letter and
+// the value in either case).
+bool mountRequired(const std::vector<std::string>& environment, char letter) {
+  for (std::string_view entry : environment) {
+    constexpr std::string_view kSuffix = "_MOUNT=";
+    if (entry.size() < kPrefix.size() + 1 + kSuffix.size() || !entry.starts_with(kPrefix)) {
+      continue;
+    }
+    std::string_view rest = entry.substr(kPrefix.size());
+    if (upperAscii(rest[0]) != letter || !rest.substr(1).starts_with(kSuffix)) continue;
+    return upperAscii(rest.substr(1 + kSuffix.size())) == "REQUIRED";
+  }
+  return false;
+}
+
 // The names below root in path, when path is root or inside it.
 std::optional<std::vector<std::string>> namesBelow(std::string_view root, std::string_view path) {
   if (!path.starts_with(root)) return std::nullopt;
@@ -51,8 +66,9 @@ DriveMap::DriveMap(std::vector<Drive> mapped, std::optional<std::string> cwd)
 }
 
 DriveMap DriveMap::fromEnvironment(const std::vector<std::string>& environment,
-                                   archset::DosHostFs& fs) {
+                                   archset::DosHostFs& fs, const MountCheck& isMounted) {
   std::vector<Drive> mapped;
+  std::string notReady;
   for (std::string_view entry : environment) {
     if (entry.size() < kPrefix.size() + 2 || !entry.starts_with(kPrefix)) continue;
     char letter = upperAscii(entry[kPrefix.size()]);
@@ -60,11 +76,23 @@ DriveMap DriveMap::fromEnvironment(const std::vector<std::string>& environment,
     std::string_view value = entry.substr(kPrefix.size() + 2);
     if (value.empty()) continue;
     if (std::any_of(mapped.begin(), mapped.end(),
-                    [&](const Drive& d) { return d.letter == letter; }))
+                    [&](const Drive& d) { return d.letter == letter; }) ||
+        notReady.find(letter) != std::string::npos)
       continue;  // the first entry of a letter counts
-    if (auto root = fs.realFolder(std::string(value))) mapped.push_back(Drive{letter, *root, {}});
+    std::optional<std::string> root = fs.realFolder(std::string(value));
+    if (mountRequired(environment, letter) && !(root && isMounted && isMounted(*root))) {
+      notReady += letter;
+    } else if (root) {
+      mapped.push_back(Drive{letter, *root, {}});
+    }
   }
-  return DriveMap(std::move(mapped), fs.currentFolder());
+  DriveMap drives(std::move(mapped), fs.currentFolder());
+  drives.notReady_ = std::move(notReady);
+  return drives;
+}
+
+bool DriveMap::notReady(char letter) const {
+  return notReady_.find(upperAscii(letter)) != std::string::npos;
 }
 
 const Drive* DriveMap::drive(char letter) const {

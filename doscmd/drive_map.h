@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,14 +30,24 @@ struct Drive {
 // folder holds the host's current folder, a stand-in drive without a
 // letter whose root is the host's current folder is the current drive: a
 // path without a drive letter then stays inside the current folder.
+//
+// DOSDRIVE_X_MOUNT=required guards drive X: unless its folder is the root
+// of a mounted file system (a medium that is not in leaves only the empty
+// folder it is mounted on), the drive is not ready: it is not mapped, so
+// that no command reads or writes there, and a command that names it says
+// "Drive not ready".
 class DriveMap {
  public:
   // `mapped` with physical roots; `cwd` the host's current folder.
   DriveMap(std::vector<Drive> mapped, std::optional<std::string> cwd);
 
-  // From environment entries ("NAME=value") and the host.
+  // Whether a physical host folder is the root of a mounted file system.
+  using MountCheck = std::function<bool(const std::string& folder)>;
+
+  // From environment entries ("NAME=value") and the host; without a
+  // mount check, every guarded drive is not ready.
   static DriveMap fromEnvironment(const std::vector<std::string>& environment,
-                                  archset::DosHostFs& fs);
+                                  archset::DosHostFs& fs, const MountCheck& isMounted = {});
 
   // The drive of a letter (either case); null when it is not mapped.
   const Drive* drive(char letter) const;
@@ -46,7 +57,11 @@ class DriveMap {
 
   const std::vector<Drive>& mapped() const { return mapped_; }
 
+  // Whether a letter (either case) is a guarded drive that is not ready.
+  bool notReady(char letter) const;
+
  private:
+  std::string notReady_;  // the letters of guarded drives not ready
   std::vector<Drive> mapped_;
   std::optional<Drive> standIn_;             // the current drive when no mapped one is
   std::optional<std::size_t> currentIndex_;  // into mapped_

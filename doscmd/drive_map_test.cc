@@ -79,5 +79,41 @@ TEST_F(DriveMapTest, OutsideEveryDriveTheCurrentFolderIsAStandInRoot) {
   EXPECT_EQ(map({"DOSDRIVE_A=/media/floppy"}).current(), nullptr);
 }
 
+// A guarded drive is mapped only when its folder is a mounted file system;
+// otherwise it is not ready, and no path reaches its folder.
+TEST_F(DriveMapTest, AGuardedDriveIsReadyOnlyWhenItsFolderIsMounted) {
+  fs_.cwd = "/srv";
+  std::vector<std::string> asked;
+  const auto mountedAt = [&](std::string mountPoint) {
+    return [&asked, mountPoint](const std::string& folder) {
+      asked.push_back(folder);
+      return folder == mountPoint;
+    };
+  };
+  const std::vector<std::string> guarded = {"DOSDRIVE_A=/media/floppy", "DOSDRIVE_a_MOUNT=Required",
+                                            "DOSDRIVE_C=/srv/bbs"};
+  DriveMap drives = DriveMap::fromEnvironment(guarded, fs_, mountedAt("/media/floppy"));
+  ASSERT_NE(drives.drive('A'), nullptr);
+  EXPECT_FALSE(drives.notReady('A'));
+  EXPECT_EQ(asked, (std::vector<std::string>{"/media/floppy"}));  // only the guarded drive
+
+  drives = DriveMap::fromEnvironment(guarded, fs_, mountedAt("/media"));
+  EXPECT_EQ(drives.drive('A'), nullptr);
+  EXPECT_TRUE(drives.notReady('a'));
+  EXPECT_NE(drives.drive('C'), nullptr);
+  EXPECT_FALSE(drives.notReady('C'));
+
+  // A mount point that is not there at all, and no way to tell: not ready.
+  EXPECT_TRUE(DriveMap::fromEnvironment({"DOSDRIVE_B=/media/none", "DOSDRIVE_B_MOUNT=required"},
+                                        fs_, mountedAt("/media/none"))
+                  .notReady('B'));
+  EXPECT_TRUE(map(guarded).notReady('A'));
+  // Any other value guards nothing.
+  drives = DriveMap::fromEnvironment({"DOSDRIVE_A=/media/floppy", "DOSDRIVE_A_MOUNT=no"}, fs_,
+                                     mountedAt("/nowhere"));
+  EXPECT_NE(drives.drive('A'), nullptr);
+  EXPECT_FALSE(drives.notReady('A'));
+}
+
 }  // namespace
 }  // namespace doscmd

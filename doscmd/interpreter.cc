@@ -14,12 +14,32 @@ namespace doscmd {
 
 using archset::upperAscii;
 
+namespace {
+
+// A command that names a guarded drive whose medium is not in does
+// nothing there, nor anywhere else.
+bool namesDriveNotReady(const Session& session, const std::vector<Word>& args) {
+  for (const Word& word : args) {
+    if (word.text.size() >= 2 && word.text[1] == ':' && session.drives.notReady(word.text[0])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void runCommandLine(Session& session, std::string_view line) {
   std::vector<Word> words = splitCommandLine(line);
   if (words.empty()) return;
   const std::string command = upperAscii(words.front().text);
   const std::vector<Word> args(words.begin() + 1, words.end());
-  if (command == "DEL") {
+  const bool known = command == "DEL" || command == "MD" || command == "COPY" ||
+                     command == "PKZIP" || command == "PKZIP.EXE" || command == "PKUNZIP" ||
+                     command == "PKUNZIP.EXE";
+  if (known && namesDriveNotReady(session, args)) {
+    session.fail(kCannotDo, kDriveNotReady);
+  } else if (command == "DEL") {
     runDel(session, args);
   } else if (command == "MD") {
     runMd(session, args);

@@ -23,9 +23,10 @@ TEST(Interpreter, CommandWordsIgnoreCase) {
   host.run("pkzip.exe -ex a:\\b.zip c:\\*.*");
   host.run("Pkunzip a:\\b.zip");
   host.run("PKUNZIP.EXE a:\\b.zip");
-  ASSERT_EQ(host.spawn.runs.size(), 4u);
-  EXPECT_EQ(host.spawn.runs[1].program, "/usr/bin/zip");
-  EXPECT_EQ(host.spawn.runs[3].program, "/usr/bin/unzip");
+  // Each archive zip makes is read back by unzip.
+  ASSERT_EQ(host.spawn.runs.size(), 6u);
+  EXPECT_EQ(host.spawn.runs[2].program, "/usr/bin/zip");
+  EXPECT_EQ(host.spawn.runs[5].program, "/usr/bin/unzip");
 }
 
 TEST(Interpreter, NothingElseIsACommand) {
@@ -65,6 +66,28 @@ TEST(Interpreter, AFailureIsSeenBeforeTheCallerGoesOn) {
         << row.signal;
     EXPECT_NE(host.status, kDone) << row.signal;
   }
+}
+
+// A guarded drive whose medium is not in: each command that names it does
+// nothing, there or elsewhere.
+TEST(Interpreter, ACommandNamingADriveNotReadyDoesNothing) {
+  testing::FakeHost host;
+  host.environment.push_back("DOSDRIVE_A_MOUNT=required");  // the fake mounts nothing
+  host.fs.addFile("/a/OLD.ZIP");
+  host.fs.addFile("/c/RG/RGARCH.CFG");
+  host.fs.cwd = "/c/RG";
+  for (const char* line : {"DEL A:\\*.ZIP", "del \"a\":*.*", "MD A:\\NEW", "COPY RGARCH.CFG A:",
+                           "COPY A:\\OLD.ZIP C:\\RG", "PKZIP.EXE -EX A:\\BBSMSG.ZIP C:\\RG\\*.*",
+                           "PKUNZIP.EXE A:\\OLD.ZIP C:\\RG"}) {
+    EXPECT_EQ(host.run(line), "Drive not ready\r\n") << line;
+    EXPECT_EQ(host.status, kCannotDo) << line;
+  }
+  EXPECT_TRUE(host.spawn.runs.empty());
+  EXPECT_EQ(host.fs.pathsBelow("/a"), std::vector<std::string>{"/a/OLD.ZIP"});
+  EXPECT_EQ(host.fs.pathsBelow("/c/RG"), std::vector<std::string>{"/c/RG/RGARCH.CFG"});
+  // Other drives and unknown commands are as ever.
+  EXPECT_EQ(host.run("MD C:\\RG\\DATA"), "");
+  EXPECT_EQ(host.run("FORMAT A:"), "Bad command or file name\r\n");
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 // runs one command and exits with its status. What it does, its commands,
 // messages, signals and exit statuses are described in doscmd(1)
 // (doc/doscmd.1); the statuses are ExitStatus in messages.h.
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "doscmd/command_log.h"
 #include "doscmd/dos_host_console.h"
 #include "doscmd/dos_host_fs.h"
+#include "doscmd/dos_host_log.h"
+#include "doscmd/dos_host_mount.h"
 #include "doscmd/dos_host_signals.h"
 #include "doscmd/dos_host_spawn.h"
 #include "doscmd/drive_map.h"
@@ -32,13 +36,21 @@ int main(int argc, char** argv) {
     line += argv[i];
   }
   archset::DosHostFs& fs = archset::systemDosHostFs();
+  const std::vector<std::string> environment = archset::startEnvironment();
   const doscmd::DriveMap drives =
-      doscmd::DriveMap::fromEnvironment(archset::startEnvironment(), fs);
+      doscmd::DriveMap::fromEnvironment(environment, fs, archset::isMountPoint);
   doscmd::Session session{fs, archset::systemDosHostSpawn(), console, drives,
                           archset::pendingSignal};
   doscmd::runCommandLine(session, line);
   doscmd::pauseAfterFailure(session);
+  const int signal = archset::pendingSignal();
+  if (std::optional<std::string> log = doscmd::commandLogFile(environment)) {
+    const int status = signal != 0 ? 128 + signal : session.status;
+    if (!archset::appendLogLine(*log, doscmd::commandLogLine(std::time(nullptr), status, line))) {
+      archset::reportLogFailure();
+    }
+  }
   // The command has removed its work folders; the signal ends the run.
-  if (int signal = archset::pendingSignal()) archset::endBySignal(signal);
+  if (signal != 0) archset::endBySignal(signal);
   return session.status;
 }

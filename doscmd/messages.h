@@ -17,6 +17,7 @@ inline constexpr std::string_view kUnableToCreateDirectory = "Unable to create d
 inline constexpr std::string_view kCopiedOntoItself = "File cannot be copied onto itself";
 inline constexpr std::string_view kFileCreationError = "File creation error";
 inline constexpr std::string_view kInsufficientDiskSpace = "Insufficient disk space";
+inline constexpr std::string_view kDriveNotReady = "Drive not ready";
 
 inline constexpr std::string_view kSharingViolation = "Sharing violation";
 inline constexpr std::string_view kInterrupted = "Interrupted";

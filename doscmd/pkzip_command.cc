@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "doscmd/archive_check.h"
 #include "doscmd/archiver_args.h"
 #include "doscmd/host_lookup.h"
 #include "doscmd/work_folder.h"
@@ -185,6 +186,7 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
   if (end.code != 0 && !(end.code == kZipUnreadable && leftOut > 0)) {
     return session.fail(kArchiverFailed, "Archiver failed" + notMade);
   }
+  if (!checkNewArchive(session, *work.path(), archive->name, notMade)) return;
   // The old archive goes only once the new one is on the disk.
   if (archive->exists && !session.fs.flushToDisk(*work.path(), {archive->name})) {
     return session.fail(kCannotDo, std::string(kFileCreationError) + notMade);

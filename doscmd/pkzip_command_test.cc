@@ -31,10 +31,25 @@ class PkzipTest : public ::testing::Test {
     host_.fs.addLink("/c/RG/MSGS/LINK");
     host_.fs.addOther("/c/RG/MSGS/PIPE");
     host_.fs.cwd = "/c/RG";
-    // zip writes the archive it is given, in the work folder.
+    // zip writes the archive it is given, in the work folder; unzip reads
+    // it back.
     host_.spawn.onRun = [this](const archset::HostRun& run) {
+      if (run.program == "/usr/bin/unzip") {
+        host_.spawn.end = checkEnd_;
+        return;
+      }
+      host_.spawn.end = zipEnd_;
       host_.fs.addFile(run.args.at(5), "archive of\n" + run.input.value_or("<none>"));
     };
+  }
+
+  // zip's runs, without the runs of unzip that test what zip made.
+  std::vector<archset::HostRun> zipRuns() const {
+    std::vector<archset::HostRun> runs;
+    for (const archset::HostRun& run : host_.spawn.runs) {
+      if (run.program != "/usr/bin/unzip") runs.push_back(run);
+    }
+    return runs;
   }
 
   // zip's arguments for the archive, with its work folder in the
@@ -45,14 +60,16 @@ class PkzipTest : public ::testing::Test {
   }
 
   testing::FakeHost host_;
+  archset::HostRunEnd zipEnd_{archset::HostRunEnd::How::ended, 0};
+  archset::HostRunEnd checkEnd_{archset::HostRunEnd::How::ended, 0};
 };
 
 TEST_F(PkzipTest, AddsTheMatchingFilesLiterallyWithoutPathsOrRecursion) {
   host_.spawn.output = "  adding: -rf (stored 0%)\n  adding: GENERAL.MSG (deflated 5%)\n";
   EXPECT_EQ(host_.run("PKZIP.EXE -EX \"A\":\\BBSMSG.ZIP \"C:\\RG\\MSGS\"\\*.*"),
             std::string(kLeftOut) + "  Adding: -rf\r\n  Adding: GENERAL.MSG\r\n");
-  ASSERT_EQ(host_.spawn.runs.size(), 1u);
-  const auto& run = host_.spawn.runs[0];
+  ASSERT_EQ(zipRuns().size(), 1u);
+  const auto run = zipRuns()[0];
   EXPECT_EQ(run.program, "/usr/bin/zip");
   EXPECT_EQ(run.args, zipArgs("/a", "BBSMSG.ZIP"));
   const std::string list =
@@ -70,11 +87,11 @@ TEST_F(PkzipTest, ANameWithALineBreakGoesOnTheCommandLine) {
   host_.fs.addFile("/c/RG/MSGS/two\nlines");
   host_.fs.addFile("/c/RG/MSGS/cr\r");
   host_.run("PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*");
-  ASSERT_EQ(host_.spawn.runs.size(), 1u);
+  ASSERT_EQ(zipRuns().size(), 1u);
   Args args = zipArgs("/a", "X.ZIP");
   args.insert(args.end(), {"--", "/c/RG/MSGS/cr\r", "/c/RG/MSGS/two\nlines"});
-  EXPECT_EQ(host_.spawn.runs[0].args, args);
-  EXPECT_EQ(host_.spawn.runs[0].input->find("lines"), std::string::npos);
+  EXPECT_EQ(zipRuns()[0].args, args);
+  EXPECT_EQ(zipRuns()[0].input->find("lines"), std::string::npos);
 }
 
 TEST_F(PkzipTest, TheArchiveName) {
@@ -82,10 +99,10 @@ TEST_F(PkzipTest, TheArchiveName) {
   host_.run("pkzip -ex A:\\BBSMAIN.ZIP C:\\RG\\MSGS\\GENERAL.MSG");  // the existing one, any case
   host_.run("PKZIP A:\\BACKUP C:\\RG\\MSGS\\GENERAL.MSG");           // no dot: .ZIP added
   host_.run("PKZIP \"-EX\" C:\\RG\\MSGS\\GENERAL.MSG");  // quoted: an archive, not an option
-  ASSERT_EQ(host_.spawn.runs.size(), 3u);
-  EXPECT_EQ(host_.spawn.runs[0].args[5], "/a/.doscmd-000001/bbsmain.zip");
-  EXPECT_EQ(host_.spawn.runs[1].args[5], "/a/.doscmd-000002/BACKUP.ZIP");
-  EXPECT_EQ(host_.spawn.runs[2].args[5], "/c/RG/.doscmd-000003/-EX.ZIP");
+  ASSERT_EQ(zipRuns().size(), 3u);
+  EXPECT_EQ(zipRuns()[0].args[5], "/a/.doscmd-000001/bbsmain.zip");
+  EXPECT_EQ(zipRuns()[1].args[5], "/a/.doscmd-000002/BACKUP.ZIP");
+  EXPECT_EQ(zipRuns()[2].args[5], "/c/RG/.doscmd-000003/-EX.ZIP");
   // The existing archive was updated from a copy in the work folder.
   EXPECT_EQ(host_.fs.copies, (Args{"/a/.doscmd-000001/bbsmain.zip"}));
   EXPECT_EQ(host_.fs.pathsBelow("/a"), (Args{"/a/BACKUP.ZIP", "/a/bbsmain.zip"}));
@@ -95,8 +112,8 @@ TEST_F(PkzipTest, TheArchiveIsNotAddedToItselfNorTwoFilesOfOneName) {
   host_.fs.addFile("/c/RG/MSGS/OLD.ZIP");
   host_.fs.addFile("/c/RG/GENERAL.MSG");
   host_.run("PKZIP -EX C:\\RG\\MSGS\\OLD.ZIP C:\\RG\\MSGS\\*.* C:\\RG\\*.*");
-  ASSERT_EQ(host_.spawn.runs.size(), 1u);
-  EXPECT_EQ(host_.spawn.runs[0].input,
+  ASSERT_EQ(zipRuns().size(), 1u);
+  EXPECT_EQ(zipRuns()[0].input,
             "/c/RG/MSGS/-rf\n/c/RG/MSGS/GENERAL.MSG\n/c/RG/MSGS/a;b & $(id) `x` %PATH%.txt\n"
             "/c/RG/MSGS/empty\n");
 }
@@ -104,9 +121,9 @@ TEST_F(PkzipTest, TheArchiveIsNotAddedToItselfNorTwoFilesOfOneName) {
 TEST_F(PkzipTest, WithoutAPatternEveryFileOfTheCurrentFolder) {
   host_.fs.cwd = "/c/RG/MSGS";
   host_.run("PKZIP A:\\ALL.ZIP");
-  ASSERT_EQ(host_.spawn.runs.size(), 1u);
-  EXPECT_EQ(std::count(host_.spawn.runs[0].input->begin(), host_.spawn.runs[0].input->end(), '\n'),
-            4);
+  const std::vector<archset::HostRun> runs = zipRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(std::count(runs[0].input->begin(), runs[0].input->end(), '\n'), 4);
 }
 
 struct ZipCase {
@@ -143,7 +160,7 @@ TEST_F(PkzipTest, AnArchiveIsReplacedOnlyByACompleteOne) {
   };
   host_.fs.addFile("/a/X.ZIP", "old archive");
   for (const ZipCase& c : cases) {
-    host_.spawn.end = c.end;
+    zipEnd_ = c.end;
     host_.spawn.output = c.output;
     EXPECT_EQ(host_.run("PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*"), std::string(kLeftOut) + c.message)
         << c.end.code;
@@ -152,7 +169,7 @@ TEST_F(PkzipTest, AnArchiveIsReplacedOnlyByACompleteOne) {
     EXPECT_EQ(host_.fs.content("/a/X.ZIP"), "old archive");
   }
   // A complete new archive whose bytes the disk did not take.
-  host_.spawn.end = {How::ended, 0};
+  zipEnd_ = {How::ended, 0};
   host_.spawn.output = "";
   host_.fs.flushFails = true;
   EXPECT_EQ(host_.run("PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*"),
@@ -255,6 +272,47 @@ TEST_F(PkzipTest, AFileThatCannotBeReadIsLeftOut) {
     EXPECT_EQ(host_.fs.pathsBelow("/a").size(), row.made || row.archiveBefore ? 1u : 0u)
         << row.what;
   }
+}
+
+// zip's new archive is read back whole before it replaces the old one or
+// takes its name; one that does not read back is not made.
+TEST_F(PkzipTest, ANewArchiveIsReadBackBeforeItReplacesOrNamesOne) {
+  using How = archset::HostRunEnd::How;
+  struct CheckCase {
+    archset::HostRunEnd end;  // how unzip's test ended
+    const char* message;
+    ExitStatus status;
+  };
+  const CheckCase cases[] = {
+      {{How::ended, 2}, "Archive damaged - [1].ZIP not made\r\n", kArchiverFailed},
+      {{How::ended, 1}, "Archive damaged - [1].ZIP not made\r\n", kArchiverFailed},
+      {{How::bySignal, 15}, "Interrupted - [1].ZIP not made\r\n", kArchiverFailed},
+  };
+  host_.fs.addFile("/a/[1].ZIP", "old archive");
+  for (const CheckCase& c : cases) {
+    checkEnd_ = c.end;
+    EXPECT_EQ(host_.run("PKZIP -EX A:\\[1].ZIP C:\\RG\\MSGS\\*.*"), c.message) << c.end.code;
+    EXPECT_EQ(host_.status, c.status);
+    EXPECT_EQ(host_.fs.pathsBelow("/a"), (Args{"/a/[1].ZIP"}));
+    EXPECT_EQ(host_.fs.content("/a/[1].ZIP"), "old archive");
+  }
+  ASSERT_EQ(host_.spawn.runs.size(), 6u);
+  const archset::HostRun& check = host_.spawn.runs[1];
+  EXPECT_EQ(check.program, "/usr/bin/unzip");
+  EXPECT_EQ(check.args, (Args{"-t", "-qq", "--", "/a/.doscmd-000001/[[]1].ZIP"}));
+  EXPECT_EQ(check.unset, (Args{"UNZIP", "UNZIPOPT"}));
+  EXPECT_EQ(check.input, std::nullopt);
+
+  // A first archive that does not read back gets no name; without unzip
+  // to read it, none is made either.
+  EXPECT_EQ(host_.run("PKZIP -EX A:\\NEW.ZIP C:\\RG\\MSGS\\*.*"),
+            "Interrupted - NEW.ZIP not made\r\n");
+  checkEnd_ = {How::ended, 0};
+  host_.spawn.programs.erase("unzip");
+  EXPECT_EQ(host_.run("PKZIP -EX A:\\NEW.ZIP C:\\RG\\MSGS\\*.*"),
+            "Bad command or file name - NEW.ZIP not made\r\n");
+  EXPECT_EQ(host_.status, kNotFound);
+  EXPECT_EQ(host_.fs.pathsBelow("/a"), (Args{"/a/[1].ZIP"}));
 }
 
 TEST_F(PkzipTest, AbandonedWorkBesideTheArchiveIsRemoved) {

@@ -1,7 +1,8 @@
 """What the build hands out: the copy of archset that a backup puts on the
-backup drive runs on a machine with nothing else (an empty root), and the
-manual page that is installed lets a user read a report's address without
-the source tree."""
+backup drive needs only the system's C and terminal libraries and runs in a
+root that holds nothing else, doscmd needs none at all, and the manual page
+that is installed lets a user read a report's address without the source
+tree."""
 
 import os
 import re
@@ -14,6 +15,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
 HELP = b"Extra Help:\r\n"
+# The libraries that every Debian system has (required packages libc6 and
+# libtinfo6), the dynamic loader among them.
+SYSTEM_LIBRARIES = re.compile(r"^(libc\.so\.6|libtinfo\.so\.6|ld-linux[-\w.]*\.so\.\d+)$")
 REPORT = re.compile(rb"File not found in module ARCHSET  at address ([0-9A-F]{4}):([0-9A-F]{4})")
 # What a program that is to run alone must not use: the name services load
 # their modules at run time, and dlopen is a library's way to load more.
@@ -48,7 +52,7 @@ class BackupCopy(harness.ScratchDrives, unittest.TestCase):
         self.assertGreater(len(wanted), 0)
         self.assertEqual(sorted(name for name in wanted if NEEDS_MORE.match(name)), [])
 
-    def test_the_backups_copy_shows_its_help_in_an_empty_root(self):
+    def test_the_backups_copy_runs_in_a_root_with_only_the_libraries_it_names(self):
         if os.geteuid() != 0:
             self.skipTest("chroot needs root")
         for d in DIRS:
@@ -61,11 +65,25 @@ class BackupCopy(harness.ScratchDrives, unittest.TestCase):
                                 DOSDRIVE_C=self.drive_c)
         backup = harness.run([os.path.join(main, "archset"), "/B"], cwd=main, env=env)
         self.assertEqual(backup.returncode, 0, backup.stderr)
+        copy = self.a("archset")
 
-        # A root holding only the copy: no libraries, no /dev, no /etc.
+        dynamic = subprocess.run(["readelf", "--dynamic", copy], capture_output=True, text=True,
+                                 check=True).stdout
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+        self.assertIn("libc.so.6", needed)
+        self.assertEqual([name for name in needed if not SYSTEM_LIBRARIES.match(name)], [])
+
+        # A root holding only the copy and the files of the libraries it
+        # names, where this system has them: no /dev, no /etc.
         root = self.mkdir("root")
-        shutil.copy2(self.a("archset"), os.path.join(root, "archset"))
-        self.assertEqual(os.listdir(root), ["archset"])
+        shutil.copy2(copy, os.path.join(root, "archset"))
+        listing = subprocess.run(["ldd", copy], capture_output=True, text=True, check=True).stdout
+        libraries = re.findall(r"(/\S+) \(0x", listing)
+        self.assertGreaterEqual(len(libraries), len(needed))
+        for library in libraries:
+            inside = os.path.join(root, library.lstrip("/"))
+            os.makedirs(os.path.dirname(inside), exist_ok=True)
+            shutil.copy2(os.path.realpath(library), inside)
         chroot = shutil.which("chroot", path="/usr/sbin:/sbin:/usr/bin:/bin")
         run = subprocess.run([chroot, root, "/archset", "/?"], env={},
                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
@@ -74,8 +92,8 @@ class BackupCopy(harness.ScratchDrives, unittest.TestCase):
         self.assertIn(HELP, run.stdout)
 
     def test_doscmd_runs_in_an_empty_root(self):
-        """It is started once a command of every backup and restore: linked
-        as archset is, it loads no library."""
+        """It is started once a command of every backup and restore: a
+        static program, it loads no library."""
         if os.geteuid() != 0:
             self.skipTest("chroot needs root")
         root = self.mkdir("root")

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace archivers {
+
+// What the host said when a file operation failed, in words of its own.
+enum class HostError {
+  none,
+  notFound,
+  pathNotFound,
+  accessDenied,
+  sharingViolation,
+  diskFull,
+  other
+};
+
+// A file's date and time of last change, in the two 16-bit words of DOS
+// (seconds in steps of two), local time.
+struct DosStamp {
+  std::uint16_t time = 0;
+  std::uint16_t date = (1 << 5) | 1;  // 1 January 1980
+
+  bool operator==(const DosStamp&) const = default;
+};
+
+enum class EntryKind { file, folder, other };
+
+// One entry of a folder, as the host names it.
+struct FolderEntry {
+  std::string name;
+  EntryKind kind = EntryKind::file;
+  std::uint64_t size = 0;
+  DosStamp stamp;
+};
+
+// A file open for reading at any offset.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  virtual std::uint64_t size() const = 0;
+  // Up to `count` bytes from `offset` into `into`: how many were read (0
+  // only at the end), nullopt on a failure.
+  virtual std::optional<std::size_t> readAt(std::uint64_t offset, char* into,
+                                            std::size_t count) = 0;
+};
+
+// A new file being written, from its first byte on.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  virtual HostError write(std::string_view bytes) = 0;
+  // Writes over bytes already written.
+  virtual HostError writeAt(std::uint64_t offset, std::string_view bytes) = 0;
+  // Gives the file its date and time, puts it on the disk when `flush` is
+  // set (every byte, before this returns), and closes it.
+  virtual HostError finish(std::optional<DosStamp> stamp, bool flush) = 0;
+};
+
+// The files the archivers see. Paths are the host's, as the command line
+// gave them, joined with joinPath; "" is the current folder.
+class ArchiverFiles {
+ public:
+  virtual ~ArchiverFiles() = default;
+  // Every entry of a folder but "." and ".."; nullopt when it cannot be read.
+  virtual std::optional<std::vector<FolderEntry>> list(const std::string& folder) = 0;
+  virtual bool isFolder(const std::string& path) = 0;
+  virtual std::unique_ptr<InputFile> openInput(const std::string& path, HostError& error) = 0;
+  // A new file of a name no file has in `folder`; `path` receives its path.
+  virtual std::unique_ptr<OutputFile> createTemporary(const std::string& folder, std::string& path,
+                                                      HostError& error) = 0;
+  // Renames a file; over a file of that name only with `replace`.
+  virtual HostError move(const std::string& from, const std::string& to, bool replace) = 0;
+  virtual void remove(const std::string& path) = 0;
+  // Whether the user has asked the program to stop (the break keys, the
+  // console closing).
+  virtual bool interrupted() = 0;
+};
+
+// The console: messages out, answers in.
+class ArchiverConsole {
+ public:
+  virtual ~ArchiverConsole() = default;
+  virtual void write(std::string_view bytes) = 0;
+  // One line typed, without its line end; nullopt at the end of the input
+  // or when the program is asked to stop.
+  virtual std::optional<std::string> readLine() = 0;
+};
+
+// `folder` and `name` with a backslash between them where none is.
+std::string joinPath(std::string_view folder, std::string_view name);
+
+// A path split into the folder that holds its last name and that name:
+// "C:\RG\*.*" gives "C:\RG" and "*.*", "C:\X.ZIP" gives "C:\" and
+// "X.ZIP", "C:X.ZIP" gives "C:" and "X.ZIP", "X.ZIP" gives "" and "X.ZIP".
+std::pair<std::string, std::string> splitPath(std::string_view path);
+
+// A name as it is shown: control bytes become '?'.
+std::string shownName(std::string_view name);
+
+// ASCII letters compared without case.
+bool sameIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace archivers

@@ -1,0 +1,105 @@
+#include "archivers/entry_name.h"
+
+#include <gtest/gtest.h>
+
+namespace archivers {
+namespace {
+
+using Kind = EntryTarget::Kind;
+
+TEST(EntryName, KeepsTheLastNameOfSafeEntries) {
+  struct Case {
+    std::string_view entry;
+    Kind kind;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {"USERS.DAT", Kind::file, "USERS.DAT"},
+      {"data/USERS.DAT", Kind::file, "USERS.DAT"},
+      {"a\\b\\c.txt", Kind::file, "c.txt"},
+      {"./x", Kind::file, "x"},
+      {"...x", Kind::file, "...x"},
+      {"CONFIG.SYS", Kind::file, "CONFIG.SYS"},
+      {"COM10", Kind::file, "COM10"},
+      {"LPT", Kind::file, "LPT"},
+      {"NULL.TXT", Kind::file, "NULL.TXT"},
+      {"sp ace.dat", Kind::file, "sp ace.dat"},
+      {"caf\xC3\xA9.txt", Kind::file, "caf\xC3\xA9.txt"},
+      {"msgs/", Kind::folder, ""},
+      {"msgs\\old\\", Kind::folder, ""},
+  };
+  for (const Case& c : cases) {
+    EntryTarget target = targetOf(c.entry);
+    EXPECT_EQ(target.kind, c.kind) << c.entry;
+    EXPECT_EQ(target.name, c.name) << c.entry;
+  }
+}
+
+TEST(EntryName, RefusesNamesThatLeaveTheTargetOrNameNoFile) {
+  const std::string_view hostile[] = {
+      "",
+      "/etc/passwd",
+      "\\WINDOWS\\x",
+      "\\\\?\\C:\\x",
+      "..",
+      "../x",
+      "a/../../x",
+      "a\\..\\x",
+      "../",
+      "C:x",
+      "C:\\x",
+      "D:/x",
+      "x:stream",
+      "x::$DATA",
+      "CON",
+      "con.txt",
+      "NUL",
+      "Aux.Dat",
+      "PRN",
+      "COM1",
+      "com9.log",
+      "LPT1",
+      "lpt3.x.y",
+      "COM0",
+      "CON .txt",
+      "COM\xC2\xB9",
+      "CONIN$",
+      "conout$",
+      "d/NUL",
+      "trail.",
+      "trail ",
+      "a/trail. ",
+      "x\ny",
+      "tab\tname",
+      "a<b",
+      "a>b",
+      "a|b",
+      "a\"b",
+      "a?b",
+      "a*b",
+      std::string_view("a\0b", 3),
+  };
+  for (std::string_view name : hostile) {
+    EXPECT_EQ(targetOf(name).kind, Kind::refused) << name;
+  }
+}
+
+TEST(EntryName, MatchesDosPatterns) {
+  struct Case {
+    std::string_view pattern, name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.*", "USERS.DAT", true},   {"*.*", "README", true},
+      {"*.*", ".hidden", true},     {"*.DAT", "users.dat", true},
+      {"*.DAT", "USERS.DA", false}, {"U?ERS.*", "USERS.X", true},
+      {"*", "a.b", false},          {"*", "ab", true},
+      {"A*.B*", "AXX.BYY", true},   {"ARCHIVE.ZIP", "archive.zip", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(matchesPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace archivers

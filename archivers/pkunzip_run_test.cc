@@ -1,0 +1,162 @@
+#include "archivers/pkunzip_run.h"
+
+#include <gtest/gtest.h>
+
+#include "archivers/memory_host_for_test.h"
+#include "archivers/zip_writer.h"
+
+namespace archivers {
+namespace {
+
+using Contents = std::map<std::string, std::string>;
+
+std::string archiveOf(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string archive;
+  MemoryOutput out(archive);
+  ZipWriter writer(out, [] { return false; });
+  for (const auto& [name, bytes] : entries) {
+    MemoryInput in(bytes);
+    writer.addFile(name, DosStamp{0x4321, 0x5a21}, in);
+  }
+  writer.finish();
+  return archive;
+}
+
+class Pkunzip : public ::testing::Test {
+ protected:
+  Pkunzip() {
+    files.put("A:\\", "BBSMSG.ZIP",
+              archiveOf({{"GENERAL.MSG", std::string(3000, 'g')}, {"EMAIL.MSG", "mail"}}));
+    files.folders["C:\\RG\\MSGS"];
+  }
+  int pkunzip(std::vector<Argument> args) { return runPkunzip(files, console, args); }
+  MemoryFiles files;
+  ScriptedConsole console;
+};
+
+TEST_F(Pkunzip, ExtractsEveryFileIntoTheFolder) {
+  EXPECT_EQ(pkunzip({{"A:\\BBSMSG.ZIP", false}, {"C:\\RG\\MSGS", true}}), 0);
+  EXPECT_EQ(console.written, "  Extracting: EMAIL.MSG\r\n  Extracting: GENERAL.MSG\r\n");
+  EXPECT_EQ(files.contents("C:\\RG\\MSGS"),
+            (Contents{{"EMAIL.MSG", "mail"}, {"GENERAL.MSG", std::string(3000, 'g')}}));
+  EXPECT_EQ(files.find("C:\\RG\\MSGS\\EMAIL.MSG")->stamp, (DosStamp{0x4321, 0x5a21}));
+}
+
+TEST_F(Pkunzip, RefusesAnArchiveWholeAndChangesNothing) {
+  const std::string good = files.find("A:\\BBSMSG.ZIP")->bytes;
+  std::string badCrc = good;
+  badCrc[badCrc.find(std::string("PK\x01\x02", 4)) + 46 + 16 + 16] ^= 1;  // 2nd entry's CRC
+  struct Case {
+    const char* what;
+    std::string archive;
+    std::function<void(MemoryFiles&)> fault;
+    int status;
+    std::string output;
+  };
+  const std::string notExtracted = " - BBSMSG.ZIP not extracted\r\n";
+  const Case cases[] = {
+      {"an entry that climbs out", archiveOf({{"A.TXT", "a"}, {"../../AUTOEXEC.BAT", "x"}}),
+       nullptr, 5, "Unsafe entry name \"../../AUTOEXEC.BAT\"" + notExtracted},
+      {"an absolute entry", archiveOf({{"/etc/passwd", "x"}}), nullptr, 5,
+       "Unsafe entry name \"/etc/passwd\"" + notExtracted},
+      {"a drive letter", archiveOf({{"C:\\CONFIG.SYS", "x"}}), nullptr, 5,
+       "Unsafe entry name \"C:\\CONFIG.SYS\"" + notExtracted},
+      {"a stream", archiveOf({{"A.TXT:hidden", "x"}}), nullptr, 5,
+       "Unsafe entry name \"A.TXT:hidden\"" + notExtracted},
+      {"a device", archiveOf({{"A.TXT", "a"}, {"dir/NUL.TXT", "x"}}), nullptr, 5,
+       "Unsafe entry name \"dir/NUL.TXT\"" + notExtracted},
+      {"a trailing dot", archiveOf({{"A.", "x"}}), nullptr, 5,
+       "Unsafe entry name \"A.\"" + notExtracted},
+      {"a control in the name", archiveOf({{"A\x1b[2J", "x"}}), nullptr, 5,
+       "Unsafe entry name \"A?[2J\"" + notExtracted},
+      {"a damaged second entry", badCrc, nullptr, 5, "Archive damaged" + notExtracted},
+      {"no archive at all", "not a zip", nullptr, 5, "Archive damaged" + notExtracted},
+      {"a full disk", good, [](MemoryFiles& f) { f.room = 3000; }, 4,
+       "Insufficient disk space" + notExtracted},
+      {"a break", good, [](MemoryFiles& f) { f.stopAfter = 1; }, 5, "Interrupted" + notExtracted},
+  };
+  for (const Case& c : cases) {
+    MemoryFiles host = files;
+    host.put("A:\\", "BBSMSG.ZIP", c.archive);
+    host.put("C:\\RG\\MSGS", "EMAIL.MSG", "kept");
+    if (c.fault) c.fault(host);
+    ScriptedConsole out;
+    out.answers = {"A"};
+    EXPECT_EQ(runPkunzip(host, out, {{"A:\\BBSMSG.ZIP", false}, {"C:\\RG\\MSGS", false}}), c.status)
+        << c.what;
+    EXPECT_EQ(out.written, c.output) << c.what;
+    EXPECT_EQ(host.contents("C:\\RG\\MSGS"), (Contents{{"EMAIL.MSG", "kept"}})) << c.what;
+  }
+}
+
+TEST_F(Pkunzip, AsksOnlyAboutFilesThatWereThere) {
+  files.put("A:\\", "BBSMSG.ZIP",
+            archiveOf({{"a/ONE.TXT", "1"},
+                       {"TWO.TXT", "2"},
+                       {"THREE.TXT", "3"},
+                       {"NEW.TXT", "n"},
+                       {"b/one.txt", "later 1"}}));
+  files.put("C:\\RG\\MSGS", "one.txt", "old 1");
+  files.put("C:\\RG\\MSGS", "TWO.TXT", "old 2");
+  files.put("C:\\RG\\MSGS", "THREE.TXT", "old 3");
+  console.answers = {"x", "y", "n", "y"};
+  EXPECT_EQ(pkunzip({{"A:\\BBSMSG.ZIP", false}, {"C:\\RG\\MSGS", false}}), 0);
+  EXPECT_EQ(console.written,
+            "replace THREE.TXT? [y]es, [n]o, [A]ll, [N]one: error:  invalid response [x]\r\n"
+            "replace THREE.TXT? [y]es, [n]o, [A]ll, [N]one: "
+            "replace TWO.TXT? [y]es, [n]o, [A]ll, [N]one: "
+            "replace one.txt? [y]es, [n]o, [A]ll, [N]one: "
+            "  Extracting: NEW.TXT\r\n  Extracting: THREE.TXT\r\n  Extracting: one.txt\r\n");
+  // The later of two entries of one name is kept, under the name there was.
+  EXPECT_EQ(
+      files.contents("C:\\RG\\MSGS"),
+      (Contents{
+          {"NEW.TXT", "n"}, {"THREE.TXT", "3"}, {"TWO.TXT", "old 2"}, {"one.txt", "later 1"}}));
+  // What replaces a file was put on the disk first.
+  EXPECT_TRUE(files.find("C:\\RG\\MSGS\\THREE.TXT")->flushed);
+  EXPECT_FALSE(files.find("C:\\RG\\MSGS\\NEW.TXT")->flushed);
+
+  // At the end of the input the answer is None.
+  console.written.clear();
+  console.answers.clear();
+  EXPECT_EQ(pkunzip({{"A:\\BBSMSG.ZIP", false}, {"C:\\RG\\MSGS", false}}), 0);
+  EXPECT_EQ(console.written, "replace NEW.TXT? [y]es, [n]o, [A]ll, [N]one: \r\n");
+  EXPECT_EQ(files.contents("C:\\RG\\MSGS").size(), 4u);
+}
+
+TEST_F(Pkunzip, AFolderInTheWayStopsTheWholeArchive) {
+  files.folders["C:\\RG\\MSGS"].subfolders.push_back("email.msg");
+  EXPECT_EQ(pkunzip({{"A:\\BBSMSG.ZIP", false}, {"C:\\RG\\MSGS", false}}), 3);
+  EXPECT_EQ(
+      console.written,
+      "File creation error - EMAIL.MSG\r\nFile creation error - BBSMSG.ZIP not extracted\r\n");
+  EXPECT_EQ(files.contents("C:\\RG\\MSGS").size(), 0u);
+}
+
+TEST_F(Pkunzip, ChecksItsArguments) {
+  struct Case {
+    std::vector<Argument> args;
+    int status;
+    std::string output;
+  };
+  const Case cases[] = {
+      {{}, 1, "Required parameter missing\r\n"},
+      {{{"A:\\BBSMSG.ZIP", false}, {"C:\\", false}, {"X", false}}, 1, "Too many parameters\r\n"},
+      {{{"-o", false}, {"A:\\BBSMSG.ZIP", false}}, 1, "Invalid switch - -o\r\n"},
+      {{{"A:\\NONE.ZIP", false}}, 2, "File not found\r\n"},
+      {{{"A:\\BBSMSG", false}, {"C:\\NONE", false}}, 2, "Path not found\r\n"},
+      {{{"A:\\*.ZIP", false}}, 2, "File not found\r\n"},
+  };
+  for (const Case& c : cases) {
+    ScriptedConsole out;
+    EXPECT_EQ(runPkunzip(files, out, c.args), c.status) << c.output;
+    EXPECT_EQ(out.written, c.output);
+  }
+  // The current folder is the default target.
+  files.put("", "BBSMSG.ZIP", files.find("A:\\BBSMSG.ZIP")->bytes);
+  EXPECT_EQ(pkunzip({{"bbsmsg.zip", false}}), 0);
+  EXPECT_EQ(files.contents("").size(), 3u);
+}
+
+}  // namespace
+}  // namespace archivers

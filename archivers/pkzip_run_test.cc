@@ -1,0 +1,142 @@
+#include "archivers/pkzip_run.h"
+
+#include <gtest/gtest.h>
+
+#include "archivers/memory_host_for_test.h"
+#include "archivers/zip_reader.h"
+
+namespace archivers {
+namespace {
+
+std::vector<Argument> words(std::initializer_list<const char*> texts) {
+  std::vector<Argument> arguments;
+  for (const char* text : texts)
+    arguments.push_back(Argument{text, false});
+  return arguments;
+}
+
+// name -> bytes of an archive, checked whole; empty when it is damaged.
+std::map<std::string, std::string> entriesOf(const std::string& archive) {
+  MemoryInput in(archive);
+  ZipDirectory directory = readDirectory(in);
+  std::map<std::string, std::string> entries;
+  if (directory.problem != ZipDirectory::Problem::none) return entries;
+  for (const ZipEntry& entry : directory.entries) {
+    std::string bytes;
+    std::optional<std::uint64_t> start = dataStart(in, entry, directory.centralStart);
+    if (!start || extractEntry(
+                      in, entry, *start,
+                      [&](std::string_view piece) {
+                        bytes += piece;
+                        return true;
+                      },
+                      [] { return false; }) != ExtractResult::done) {
+      return {};
+    }
+    entries[entry.name] = bytes;
+  }
+  return entries;
+}
+
+class Pkzip : public ::testing::Test {
+ protected:
+  Pkzip() {
+    files.folders["A:\\"];
+    files.put("C:\\RG\\MSGS", "GENERAL.MSG", std::string(5000, 'm'), DosStamp{0x1234, 0x5678});
+    files.put("C:\\RG\\MSGS", "EMAIL.MSG", "mail");
+    files.folders["C:\\RG\\MSGS"].subfolders.push_back("OLD");
+  }
+  int pkzip(std::initializer_list<const char*> args) {
+    return runPkzip(files, console, words(args));
+  }
+  MemoryFiles files;
+  ScriptedConsole console;
+};
+
+TEST_F(Pkzip, ArchivesTheFilesOfAFolderAndNothingElse) {
+  EXPECT_EQ(pkzip({"-EX", "A:\\BBSMSG.ZIP", "C:\\RG\\MSGS\\*.*"}), 0);
+  EXPECT_EQ(console.written, "  Adding: EMAIL.MSG\r\n  Adding: GENERAL.MSG\r\n");
+  ASSERT_EQ(files.contents("A:\\").size(), 1u);  // no temporary file left
+  MemoryFiles::File* archive = files.find("A:\\BBSMSG.ZIP");
+  ASSERT_NE(archive, nullptr);
+  EXPECT_TRUE(archive->flushed);
+  EXPECT_EQ(entriesOf(archive->bytes), files.contents("C:\\RG\\MSGS"));
+  MemoryInput in(archive->bytes);
+  EXPECT_EQ(readDirectory(in).entries[1].time, 0x1234);
+}
+
+TEST_F(Pkzip, ReportsWhatItCannotDoAndLeavesTheArchiveAsItWas) {
+  struct Case {
+    const char* what;
+    std::vector<Argument> args;
+    std::function<void(MemoryFiles&)> fault;
+    int status;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"no folder", words({"-EX", "A:\\B.ZIP", "C:\\NONE\\*.*"}), nullptr, 2, "Path not found\r\n"},
+      {"no archive folder", words({"-EX", "Q:\\X\\B.ZIP", "C:\\RG\\MSGS\\*.*"}), nullptr, 2,
+       "Path not found\r\n"},
+      {"wildcards in the archive", words({"A:\\*.ZIP"}), nullptr, 3, "File creation error\r\n"},
+      {"no arguments", words({"-EX"}), nullptr, 1, "Required parameter missing\r\n"},
+      {"unknown switch", words({"-EX", "-R", "A:\\B.ZIP"}), nullptr, 1, "Invalid switch - -R\r\n"},
+      {"nothing matches", words({"-EX", "A:\\B.ZIP", "C:\\RG\\MSGS\\*.TXT"}), nullptr, 0,
+       "No files to add - B.ZIP not made\r\n"},
+      {"full disk", words({"-EX", "A:\\B.ZIP", "C:\\RG\\MSGS\\*.*"}),
+       [](MemoryFiles& f) { f.room = 100; }, 4,
+       "  Adding: EMAIL.MSG\r\n  Adding: GENERAL.MSG\r\nInsufficient disk space - B.ZIP not "
+       "made\r\n"},
+      {"unreadable file", words({"-EX", "A:\\B.ZIP", "C:\\RG\\MSGS\\*.*"}),
+       [](MemoryFiles& f) { f.unreadable = {"C:\\RG\\MSGS\\EMAIL.MSG"}; }, 5,
+       "  Adding: EMAIL.MSG\r\nCannot read EMAIL.MSG\r\n  Adding: GENERAL.MSG\r\nFiles not read "
+       "- B.ZIP not made\r\n"},
+      {"break", words({"-EX", "A:\\B.ZIP", "C:\\RG\\MSGS\\*.*"}),
+       [](MemoryFiles& f) { f.stopAfter = 2; }, 5,
+       "  Adding: EMAIL.MSG\r\nInterrupted - B.ZIP not made\r\n"},
+  };
+  MemoryFiles first;
+  first.put("", "OLD.TXT", "old");
+  ScriptedConsole quiet;
+  ASSERT_EQ(runPkzip(first, quiet, words({"B.ZIP", "OLD.TXT"})), 0);
+  const std::string old = first.find("B.ZIP")->bytes;
+  for (const Case& c : cases) {
+    MemoryFiles host = files;
+    host.put("A:\\", "B.ZIP", old);
+    if (c.fault) c.fault(host);
+    ScriptedConsole out;
+    EXPECT_EQ(runPkzip(host, out, c.args), c.status) << c.what;
+    EXPECT_EQ(out.written, c.output) << c.what;
+    EXPECT_EQ(host.contents("A:\\"), (std::map<std::string, std::string>{{"B.ZIP", old}}))
+        << c.what;
+  }
+}
+
+TEST_F(Pkzip, UpdatesAnArchiveThatExists) {
+  files.put("C:\\", "NEW.TXT", "new");
+  ASSERT_EQ(pkzip({"-EX", "A:\\BBSMSG", "C:\\RG\\MSGS\\*.*"}), 0);  // .ZIP is added
+  files.put("C:\\RG\\MSGS", "EMAIL.MSG", "changed mail");
+  ASSERT_EQ(pkzip({"-ex", "A:\\bbsmsg.zip", "C:\\RG\\MSGS\\E*.*", "C:\\NEW.TXT"}), 0);
+  EXPECT_EQ(entriesOf(files.find("A:\\BBSMSG.ZIP")->bytes),
+            (std::map<std::string, std::string>{{"EMAIL.MSG", "changed mail"},
+                                                {"GENERAL.MSG", std::string(5000, 'm')},
+                                                {"NEW.TXT", "new"}}));
+  EXPECT_EQ(files.contents("A:\\").size(), 1u);
+  // A damaged archive is not updated.
+  files.put("A:\\", "BBSMSG.ZIP", "damaged");
+  console.written.clear();
+  EXPECT_EQ(pkzip({"-EX", "A:\\BBSMSG.ZIP", "C:\\NEW.TXT"}), 5);
+  EXPECT_EQ(console.written, "Archive damaged - BBSMSG.ZIP not made\r\n");
+  EXPECT_EQ(files.find("A:\\BBSMSG.ZIP")->bytes, "damaged");
+}
+
+TEST_F(Pkzip, NeverAddsTheArchiveToItself) {
+  ASSERT_EQ(pkzip({"-EX", "C:\\RG\\MSGS\\BBSMSG.ZIP", "C:\\RG\\MSGS\\*.*"}), 0);
+  ASSERT_EQ(pkzip({"-EX", "C:\\RG\\MSGS\\bbsmsg.zip", "C:\\RG\\MSGS\\*.*"}), 0);
+  std::map<std::string, std::string> entries =
+      entriesOf(files.find("C:\\RG\\MSGS\\BBSMSG.ZIP")->bytes);
+  EXPECT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries.count("BBSMSG.ZIP"), 0u);
+}
+
+}  // namespace
+}  // namespace archivers

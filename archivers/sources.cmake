@@ -1,0 +1,30 @@
+# The archivers' sources, by kind; the top-level list check reads them.
+set(ARCHIVERS_SOURCES
+  archivers/archiver_host.cc
+  archivers/archiver_run.cc
+  archivers/dos_args.cc
+  archivers/entry_name.cc
+  archivers/pkunzip_run.cc
+  archivers/pkzip_run.cc
+  archivers/zip_format.cc
+  archivers/zip_reader.cc
+  archivers/zip_writer.cc)
+# The Windows host and the two programs' entry points.
+set(ARCHIVERS_WINDOWS_SOURCES
+  archivers/win_console.cc
+  archivers/win_files.cc)
+set(ARCHIVERS_PROGRAM_SOURCES
+  archivers/pkunzip_main.cc
+  archivers/pkzip_main.cc)
+set(ARCHIVERS_TEST_SOURCES
+  archivers/dos_args_test.cc
+  archivers/entry_name_test.cc
+  archivers/pkunzip_run_test.cc
+  archivers/pkzip_run_test.cc
+  archivers/zip_format_test.cc)
+set(ARCHIVERS_FUZZ_SOURCES
+  archivers/zip_reader_fuzz.cc)
+set(ARCHIVERS_E2E_TESTS)
+set(ARCHIVERS_ALL_SOURCES
+  ${ARCHIVERS_SOURCES} ${ARCHIVERS_WINDOWS_SOURCES} ${ARCHIVERS_PROGRAM_SOURCES}
+  ${ARCHIVERS_TEST_SOURCES} ${ARCHIVERS_FUZZ_SOURCES} ${ARCHIVERS_E2E_TESTS})

@@ -1,0 +1,258 @@
+// Files through the Win32 API.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <set>
+
+#include "archivers/win_host.h"
+
+namespace archivers {
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+HostError mapError(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+      return HostError::notFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_NAME:
+      return HostError::pathNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return HostError::accessDenied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return HostError::sharingViolation;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return HostError::diskFull;
+    default:
+      return HostError::other;
+  }
+}
+
+HostError lastError() {
+  return mapError(GetLastError());
+}
+
+OVERLAPPED at(std::uint64_t offset) {
+  OVERLAPPED overlapped{};
+  overlapped.Offset = static_cast<DWORD>(offset & 0xffffffff);
+  overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return overlapped;
+}
+
+class WindowsInput final : public InputFile {
+ public:
+  WindowsInput(HANDLE handle, std::uint64_t size) : handle_(handle), size_(size) {}
+  ~WindowsInput() override { CloseHandle(handle_); }
+  std::uint64_t size() const override { return size_; }
+  std::optional<std::size_t> readAt(std::uint64_t offset, char* into, std::size_t count) override {
+    OVERLAPPED overlapped = at(offset);
+    DWORD got = 0;
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(count, 1 << 20));
+    if (!ReadFile(handle_, into, want, &got, &overlapped)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+      return std::nullopt;
+    }
+    return got;
+  }
+
+ private:
+  HANDLE handle_;
+  std::uint64_t size_;
+};
+
+// Every write names its offset, so that writing over the start of the
+// file leaves the next write at the end.
+class WindowsOutput final : public OutputFile {
+ public:
+  explicit WindowsOutput(HANDLE handle) : handle_(handle) {}
+  ~WindowsOutput() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  HostError write(std::string_view bytes) override {
+    HostError error = writeAt(end_, bytes);
+    if (error == HostError::none) end_ += bytes.size();
+    return error;
+  }
+  HostError writeAt(std::uint64_t offset, std::string_view bytes) override {
+    while (!bytes.empty()) {
+      OVERLAPPED overlapped = at(offset);
+      DWORD done = 0;
+      DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+      if (!WriteFile(handle_, bytes.data(), want, &done, &overlapped)) return lastError();
+      if (done == 0) return HostError::diskFull;
+      bytes.remove_prefix(done);
+      offset += done;
+    }
+    return HostError::none;
+  }
+  HostError finish(std::optional<DosStamp> stamp, bool flush) override {
+    HostError error = HostError::none;
+    if (stamp) {
+      FILETIME local, utc;
+      if (DosDateTimeToFileTime(stamp->date, stamp->time, &local) &&
+          LocalFileTimeToFileTime(&local, &utc)) {
+        SetFileTime(handle_, nullptr, nullptr, &utc);
+      }
+    }
+    if (flush && !FlushFileBuffers(handle_)) error = lastError();
+    if (!CloseHandle(handle_) && error == HostError::none) error = lastError();
+    handle_ = INVALID_HANDLE_VALUE;
+    return error;
+  }
+
+ private:
+  HANDLE handle_;
+  std::uint64_t end_ = 0;
+};
+
+class WindowsFiles final : public ArchiverFiles {
+ public:
+  std::optional<std::vector<FolderEntry>> list(const std::string& folder) override {
+    std::vector<FolderEntry> entries;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW(widen(joinPath(folder, "*")).c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+      // The root of an empty drive holds not even "." and "..".
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) return entries;
+      return std::nullopt;
+    }
+    do {
+      std::wstring_view name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      FolderEntry entry;
+      entry.name = narrow(name);
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        entry.kind = EntryKind::other;
+      } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        entry.kind = EntryKind::folder;
+      } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
+        entry.kind = EntryKind::other;
+      }
+      entry.size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+      FILETIME local;
+      if (FileTimeToLocalFileTime(&found.ftLastWriteTime, &local)) {
+        WORD date = 0, time = 0;
+        if (FileTimeToDosDateTime(&local, &date, &time)) entry.stamp = DosStamp{time, date};
+      }
+      entries.push_back(std::move(entry));
+    } while (FindNextFileW(search, &found));
+    const DWORD ended = GetLastError();
+    FindClose(search);
+    if (ended != ERROR_NO_MORE_FILES) return std::nullopt;
+    return entries;
+  }
+
+  bool isFolder(const std::string& path) override {
+    DWORD attributes = GetFileAttributesW(widen(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  std::unique_ptr<InputFile> openInput(const std::string& path, HostError& error) override {
+    HANDLE handle = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      error = lastError();
+      return nullptr;
+    }
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle, &size)) {
+      error = lastError();
+      CloseHandle(handle);
+      return nullptr;
+    }
+    return std::make_unique<WindowsInput>(handle, static_cast<std::uint64_t>(size.QuadPart));
+  }
+
+  std::unique_ptr<OutputFile> createTemporary(const std::string& folder, std::string& path,
+                                              HostError& error) override {
+    const DWORD seed = GetCurrentProcessId() * 7919u + GetTickCount();
+    for (DWORD n = 0; n < 10000; ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "PK%06lX.$$$",
+                    static_cast<unsigned long>((seed + n) & 0xffffff));
+      std::string candidate = joinPath(folder, name);
+      // No one else may open it while it is written.
+      HANDLE handle = CreateFileW(widen(candidate).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
+        error = lastError();
+        return nullptr;
+      }
+      path = candidate;
+      temporaries_.insert(candidate);
+      return std::make_unique<WindowsOutput>(handle);
+    }
+    error = HostError::other;
+    return nullptr;
+  }
+
+  HostError move(const std::string& from, const std::string& to, bool replace) override {
+    DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!MoveFileExW(widen(from).c_str(), widen(to).c_str(), flags)) return lastError();
+    temporaries_.erase(from);
+    return HostError::none;
+  }
+
+  void remove(const std::string& path) override {
+    if (DeleteFileW(widen(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) {
+      temporaries_.erase(path);
+    }
+  }
+
+  bool interrupted() override { return stopRequested.load(); }
+
+  void removeLeft() {
+    for (const std::string& path : std::set<std::string>(temporaries_))
+      remove(path);
+  }
+
+ private:
+  std::set<std::string> temporaries_;
+};
+
+WindowsFiles& theFiles() {
+  static WindowsFiles files;
+  return files;
+}
+
+}  // namespace
+
+std::wstring widen(std::string_view text) {
+  if (text.empty()) return {};
+  int length =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string narrow(std::wstring_view text) {
+  if (text.empty()) return {};
+  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                   0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), length,
+                      nullptr, nullptr);
+  return bytes;
+}
+
+ArchiverFiles& windowsFiles() {
+  return theFiles();
+}
+void removeLeftTemporaries() {
+  theFiles().removeLeft();
+}
+void noteInterrupt() {
+  stopRequested = true;
+}
+
+}  // namespace archivers

@@ -1,0 +1,56 @@
+#include "archivers/zip_format.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace archivers {
+
+void put16(std::string& to, std::uint16_t value) {
+  to += static_cast<char>(value & 0xff);
+  to += static_cast<char>(value >> 8);
+}
+
+void put32(std::string& to, std::uint32_t value) {
+  put16(to, static_cast<std::uint16_t>(value & 0xffff));
+  put16(to, static_cast<std::uint16_t>(value >> 16));
+}
+
+void put64(std::string& to, std::uint64_t value) {
+  put32(to, static_cast<std::uint32_t>(value & kMax32));
+  put32(to, static_cast<std::uint32_t>(value >> 32));
+}
+
+std::uint16_t get16(std::string_view bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                    (static_cast<unsigned char>(bytes[at + 1]) << 8));
+}
+
+std::uint32_t get32(std::string_view bytes, std::size_t at) {
+  return get16(bytes, at) | (static_cast<std::uint32_t>(get16(bytes, at + 2)) << 16);
+}
+
+std::uint64_t get64(std::string_view bytes, std::size_t at) {
+  return get32(bytes, at) | (static_cast<std::uint64_t>(get32(bytes, at + 4)) << 32);
+}
+
+std::uint32_t crc32Of(std::uint32_t crc, std::string_view bytes) {
+  uLong value = crc;
+  while (!bytes.empty()) {
+    const std::size_t piece = std::min<std::size_t>(bytes.size(), 1 << 30);
+    value = ::crc32(value, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(piece));
+    bytes.remove_prefix(piece);
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace archivers
+
+namespace archivers {
+
+bool ZipEntry::isLink() const {
+  constexpr int kUnix = 3;
+  return (madeBy >> 8) == kUnix && ((externalAttributes >> 16) & 0170000) == 0120000;
+}
+
+}  // namespace archivers

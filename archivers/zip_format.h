@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace archivers {
+
+// The signatures and limits of the ZIP format.
+inline constexpr std::uint32_t kLocalHeader = 0x04034b50;
+inline constexpr std::uint32_t kCentralHeader = 0x02014b50;
+inline constexpr std::uint32_t kEndOfCentral = 0x06054b50;
+inline constexpr std::uint32_t kZip64EndOfCentral = 0x06064b50;
+inline constexpr std::uint32_t kZip64Locator = 0x07064b50;
+inline constexpr std::uint16_t kZip64Extra = 0x0001;
+inline constexpr std::uint16_t kStored = 0;
+inline constexpr std::uint16_t kDeflated = 8;
+inline constexpr std::uint32_t kMax32 = 0xffffffff;
+inline constexpr std::uint16_t kMax16 = 0xffff;
+inline constexpr std::size_t kLocalHeaderSize = 30;
+inline constexpr std::size_t kCentralHeaderSize = 46;
+inline constexpr std::size_t kEndOfCentralSize = 22;
+inline constexpr std::size_t kZip64EndOfCentralSize = 56;
+inline constexpr std::size_t kZip64LocatorSize = 20;
+
+// General purpose flags.
+inline constexpr std::uint16_t kEncrypted = 1 << 0;
+inline constexpr std::uint16_t kMaximumCompression = 1 << 1;
+inline constexpr std::uint16_t kDataDescriptor = 1 << 3;
+inline constexpr std::uint16_t kStrongEncryption = 1 << 6;
+inline constexpr std::uint16_t kUtf8Name = 1 << 11;
+
+// Little-endian numbers appended to a byte string.
+void put16(std::string& to, std::uint16_t value);
+void put32(std::string& to, std::uint32_t value);
+void put64(std::string& to, std::uint64_t value);
+
+// Little-endian numbers read from `bytes` at `at` (which must hold them).
+std::uint16_t get16(std::string_view bytes, std::size_t at);
+std::uint32_t get32(std::string_view bytes, std::size_t at);
+std::uint64_t get64(std::string_view bytes, std::size_t at);
+
+// CRC-32 of `bytes`, continued from `crc` (0 to start).
+std::uint32_t crc32Of(std::uint32_t crc, std::string_view bytes);
+
+}  // namespace archivers
+
+namespace archivers {
+
+// One entry of an archive's central directory.
+struct ZipEntry {
+  std::string name;
+  std::uint16_t madeBy = 20;  // the host (high byte) and version that made it
+  std::uint16_t flags = 0;
+  std::uint16_t method = kStored;
+  std::uint16_t time = 0, date = 0;
+  std::uint32_t crc = 0;
+  std::uint64_t compressedSize = 0, size = 0;
+  std::uint64_t localOffset = 0;
+  std::uint32_t externalAttributes = 0;
+
+  // A Unix host's symbolic link, which is restored as nothing.
+  bool isLink() const;
+};
+
+}  // namespace archivers

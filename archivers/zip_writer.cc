@@ -1,0 +1,275 @@
+#include "archivers/zip_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <new>
+
+namespace archivers {
+namespace {
+
+constexpr std::size_t kPiece = 1 << 16;
+// Files up to this size are compressed in memory, and stored when that
+// does not make them smaller; larger ones are deflated as they are read.
+constexpr std::uint64_t kSmall = 1 << 20;
+// A larger file gets ZIP64 sizes in its local header, so that its sizes
+// fit there whatever the deflated size turns out to be.
+constexpr std::uint64_t kLocalZip64From = kMax32 - (1u << 24);
+
+// Version 2.0 on Windows NTFS: a reader takes the names as they are (UTF-8
+// where so marked), not as code page 437.
+constexpr std::uint16_t kMadeBy = (10 << 8) | 20;
+constexpr std::uint16_t kMadeByZip64 = 45;
+constexpr std::uint32_t kArchiveAttribute = 0x20;
+
+bool isAscii(std::string_view name) {
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+std::uint16_t versionNeeded(const ZipEntry& entry, bool zip64) {
+  if (zip64) return 45;
+  return entry.method == kDeflated ? 20 : 10;
+}
+
+struct Deflater {
+  z_stream stream{};
+  bool ready = false;
+  Deflater() {
+    ready = deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9,
+                         Z_DEFAULT_STRATEGY) == Z_OK;
+    if (!ready) throw std::bad_alloc();
+  }
+  ~Deflater() {
+    if (ready) deflateEnd(&stream);
+  }
+  // Deflates `input` (all of it) onto `output`; `last` ends the stream.
+  void run(std::string_view input, bool last, std::string& output) {
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    stream.avail_in = static_cast<uInt>(input.size());
+    char buffer[kPiece];
+    int status;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      status = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+      output.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0 || (last && status != Z_STREAM_END));
+  }
+};
+
+}  // namespace
+
+std::string deflateAll(std::string_view bytes) {
+  std::string output;
+  Deflater deflater;
+  while (bytes.size() > kPiece) {
+    deflater.run(bytes.substr(0, kPiece), false, output);
+    bytes.remove_prefix(kPiece);
+  }
+  deflater.run(bytes, true, output);
+  return output;
+}
+
+ZipWriter::ZipWriter(OutputFile& out, std::function<bool()> stop)
+    : out_(out), stop_(std::move(stop)) {}
+
+bool ZipWriter::put(std::string_view bytes) {
+  if (error_ != HostError::none) return false;
+  error_ = out_.write(bytes);
+  written_ += bytes.size();
+  return error_ == HostError::none;
+}
+
+std::string ZipWriter::localHeader(const ZipEntry& entry, bool zip64) const {
+  std::string header;
+  put32(header, kLocalHeader);
+  put16(header, versionNeeded(entry, zip64));
+  put16(header, entry.flags & ~kDataDescriptor);
+  put16(header, entry.method);
+  put16(header, entry.time);
+  put16(header, entry.date);
+  put32(header, entry.crc);
+  put32(header, zip64 ? kMax32 : static_cast<std::uint32_t>(entry.compressedSize));
+  put32(header, zip64 ? kMax32 : static_cast<std::uint32_t>(entry.size));
+  put16(header, static_cast<std::uint16_t>(entry.name.size()));
+  put16(header, zip64 ? 20 : 0);
+  header += entry.name;
+  if (zip64) {
+    put16(header, kZip64Extra);
+    put16(header, 16);
+    put64(header, entry.size);
+    put64(header, entry.compressedSize);
+  }
+  return header;
+}
+
+ZipWriter::Result ZipWriter::addSmall(ZipEntry& entry, InputFile& in) {
+  std::string data;
+  char buffer[kPiece];
+  for (;;) {
+    if (stop_()) return Result::interrupted;
+    std::optional<std::size_t> got = in.readAt(data.size(), buffer, sizeof buffer);
+    if (!got) return Result::readFailed;
+    if (*got == 0) break;
+    data.append(buffer, *got);
+  }
+  entry.size = data.size();
+  entry.crc = crc32Of(0, data);
+  std::string deflated = deflateAll(data);
+  if (deflated.size() < data.size()) {
+    entry.method = kDeflated;
+    entry.flags |= kMaximumCompression;
+    data = std::move(deflated);
+  }
+  entry.compressedSize = data.size();
+  const bool zip64 = entry.size >= kMax32 || entry.compressedSize >= kMax32;
+  if (!put(localHeader(entry, zip64)) || !put(data)) return Result::writeFailed;
+  return Result::done;
+}
+
+ZipWriter::Result ZipWriter::addLarge(ZipEntry& entry, InputFile& in) {
+  entry.method = kDeflated;
+  entry.flags |= kMaximumCompression;
+  const bool zip64 = in.size() >= kLocalZip64From;
+  const std::uint64_t headerAt = written_;
+  if (!put(localHeader(entry, zip64))) return Result::writeFailed;
+  Deflater deflater;
+  std::uint64_t read = 0;
+  std::uint32_t crc = 0;
+  std::string output;
+  char buffer[kPiece];
+  for (;;) {
+    if (stop_()) return Result::interrupted;
+    std::optional<std::size_t> got = in.readAt(read, buffer, sizeof buffer);
+    if (!got) return Result::readFailed;
+    std::string_view piece(buffer, *got);
+    read += *got;
+    crc = crc32Of(crc, piece);
+    output.clear();
+    deflater.run(piece, *got == 0, output);
+    entry.compressedSize += output.size();
+    if (!put(output)) return Result::writeFailed;
+    if (*got == 0) break;
+  }
+  entry.size = read;
+  entry.crc = crc;
+  // A file that grew past what its header can say while it was read.
+  if (!zip64 && (entry.size >= kMax32 || entry.compressedSize >= kMax32)) {
+    return Result::readFailed;
+  }
+  error_ = out_.writeAt(headerAt, localHeader(entry, zip64));
+  return error_ == HostError::none ? Result::done : Result::writeFailed;
+}
+
+ZipWriter::Result ZipWriter::addFile(std::string_view name, DosStamp stamp, InputFile& in) {
+  ZipEntry entry;
+  entry.name = std::string(name);
+  entry.flags = isAscii(name) ? 0 : kUtf8Name;
+  entry.time = stamp.time;
+  entry.date = stamp.date;
+  entry.localOffset = written_;
+  entry.madeBy = kMadeBy;
+  entry.externalAttributes = kArchiveAttribute;
+  Result result = in.size() <= kSmall ? addSmall(entry, in) : addLarge(entry, in);
+  if (result == Result::done) entries_.push_back(std::move(entry));
+  return result;
+}
+
+ZipWriter::Result ZipWriter::copyEntry(const ZipEntry& original, InputFile& from,
+                                       std::uint64_t dataStart) {
+  ZipEntry entry = original;
+  entry.flags &= ~kDataDescriptor;
+  entry.localOffset = written_;
+  const bool zip64 = entry.size >= kMax32 || entry.compressedSize >= kMax32;
+  if (!put(localHeader(entry, zip64))) return Result::writeFailed;
+  char buffer[kPiece];
+  for (std::uint64_t done = 0; done < entry.compressedSize;) {
+    if (stop_()) return Result::interrupted;
+    std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(sizeof buffer, entry.compressedSize - done));
+    std::optional<std::size_t> got = from.readAt(dataStart + done, buffer, want);
+    if (!got || *got == 0) return Result::readFailed;
+    if (!put(std::string_view(buffer, *got))) return Result::writeFailed;
+    done += *got;
+  }
+  entries_.push_back(std::move(entry));
+  return Result::done;
+}
+
+HostError ZipWriter::finish() {
+  const std::uint64_t centralAt = written_;
+  std::string central;
+  for (const ZipEntry& entry : entries_) {
+    std::string extra;
+    if (entry.size >= kMax32) put64(extra, entry.size);
+    if (entry.compressedSize >= kMax32) put64(extra, entry.compressedSize);
+    if (entry.localOffset >= kMax32) put64(extra, entry.localOffset);
+    const bool zip64 = !extra.empty();
+    put32(central, kCentralHeader);
+    put16(central, zip64 ? static_cast<std::uint16_t>((entry.madeBy & 0xff00) | kMadeByZip64)
+                         : entry.madeBy);
+    put16(central, versionNeeded(entry, zip64));
+    put16(central, entry.flags & ~kDataDescriptor);
+    put16(central, entry.method);
+    put16(central, entry.time);
+    put16(central, entry.date);
+    put32(central, entry.crc);
+    put32(central,
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.compressedSize, kMax32)));
+    put32(central, static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.size, kMax32)));
+    put16(central, static_cast<std::uint16_t>(entry.name.size()));
+    put16(central, static_cast<std::uint16_t>(zip64 ? extra.size() + 4 : 0));
+    put16(central, 0);  // comment
+    put16(central, 0);  // disk
+    put16(central, 0);  // internal attributes
+    put32(central, entry.externalAttributes);
+    put32(central, static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.localOffset, kMax32)));
+    central += entry.name;
+    if (zip64) {
+      put16(central, kZip64Extra);
+      put16(central, static_cast<std::uint16_t>(extra.size()));
+      central += extra;
+    }
+    if (central.size() >= kPiece) {
+      if (!put(central)) return error_;
+      central.clear();
+    }
+  }
+  if (!put(central)) return error_;
+  const std::uint64_t centralSize = written_ - centralAt;
+  const std::uint64_t count = entries_.size();
+  std::string end;
+  const bool zip64 = count >= kMax16 || centralSize >= kMax32 || centralAt >= kMax32;
+  if (zip64) {
+    const std::uint64_t zip64EndAt = written_;
+    put32(end, kZip64EndOfCentral);
+    put64(end, kZip64EndOfCentralSize - 12);
+    put16(end, kMadeByZip64);
+    put16(end, 45);
+    put32(end, 0);
+    put32(end, 0);
+    put64(end, count);
+    put64(end, count);
+    put64(end, centralSize);
+    put64(end, centralAt);
+    put32(end, kZip64Locator);
+    put32(end, 0);
+    put64(end, zip64EndAt);
+    put32(end, 1);
+  }
+  put32(end, kEndOfCentral);
+  put16(end, 0);
+  put16(end, 0);
+  put16(end, static_cast<std::uint16_t>(std::min<std::uint64_t>(count, kMax16)));
+  put16(end, static_cast<std::uint16_t>(std::min<std::uint64_t>(count, kMax16)));
+  put32(end, static_cast<std::uint32_t>(std::min<std::uint64_t>(centralSize, kMax32)));
+  put32(end, static_cast<std::uint32_t>(std::min<std::uint64_t>(centralAt, kMax32)));
+  put16(end, 0);
+  put(end);
+  return error_;
+}
+
+}  // namespace archivers

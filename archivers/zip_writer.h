@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archivers/archiver_host.h"
+#include "archivers/zip_format.h"
+
+namespace archivers {
+
+// Writes a ZIP archive to a new file, one entry after another, then its
+// central directory. Files are deflated at the highest level, or stored
+// when that does not make them smaller; ZIP64 records are written where a
+// size, an offset or the number of entries does not fit the old fields
+// (65,535 entries or more, 4 GiB or more), and only there.
+class ZipWriter {
+ public:
+  enum class Result { done, readFailed, writeFailed, interrupted };
+
+  // `stop` is asked between pieces of a file whether to stop.
+  ZipWriter(OutputFile& out, std::function<bool()> stop);
+
+  // Adds what `in` holds under `name` (as the archive keeps it; marked
+  // UTF-8 when it is not plain ASCII). writeFailed leaves error() set.
+  Result addFile(std::string_view name, DosStamp stamp, InputFile& in);
+
+  // Copies an entry of another archive as it is, compressed, from
+  // `dataStart` in `from`.
+  Result copyEntry(const ZipEntry& entry, InputFile& from, std::uint64_t dataStart);
+
+  // Writes the central directory and the end records.
+  HostError finish();
+
+  HostError error() const { return error_; }
+  const std::vector<ZipEntry>& entries() const { return entries_; }
+
+ private:
+  bool put(std::string_view bytes);
+  std::string localHeader(const ZipEntry& entry, bool zip64) const;
+  Result addSmall(ZipEntry& entry, InputFile& in);
+  Result addLarge(ZipEntry& entry, InputFile& in);
+
+  OutputFile& out_;
+  std::function<bool()> stop_;
+  std::uint64_t written_ = 0;
+  HostError error_ = HostError::none;
+  std::vector<ZipEntry> entries_;
+};
+
+// Deflates `bytes` raw (no zlib header), at the highest level.
+std::string deflateAll(std::string_view bytes);
+
+}  // namespace archivers

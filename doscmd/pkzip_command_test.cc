@@ -291,7 +291,9 @@ TEST_F(PkzipTest, ANewArchiveIsReadBackBeforeItReplacesOrNamesOne) {
   host_.fs.addFile("/a/[1].ZIP", "old archive");
   for (const CheckCase& c : cases) {
     checkEnd_ = c.end;
-    EXPECT_EQ(host_.run("PKZIP -EX A:\\[1].ZIP C:\\RG\\MSGS\\*.*"), c.message) << c.end.code;
+    EXPECT_EQ(host_.run("PKZIP -EX A:\\[1].ZIP C:\\RG\\MSGS\\*.*"),
+              std::string(kLeftOut) + c.message)
+        << c.end.code;
     EXPECT_EQ(host_.status, c.status);
     EXPECT_EQ(host_.fs.pathsBelow("/a"), (Args{"/a/[1].ZIP"}));
     EXPECT_EQ(host_.fs.content("/a/[1].ZIP"), "old archive");
@@ -306,11 +308,11 @@ TEST_F(PkzipTest, ANewArchiveIsReadBackBeforeItReplacesOrNamesOne) {
   // A first archive that does not read back gets no name; without unzip
   // to read it, none is made either.
   EXPECT_EQ(host_.run("PKZIP -EX A:\\NEW.ZIP C:\\RG\\MSGS\\*.*"),
-            "Interrupted - NEW.ZIP not made\r\n");
+            std::string(kLeftOut) + "Interrupted - NEW.ZIP not made\r\n");
   checkEnd_ = {How::ended, 0};
   host_.spawn.programs.erase("unzip");
   EXPECT_EQ(host_.run("PKZIP -EX A:\\NEW.ZIP C:\\RG\\MSGS\\*.*"),
-            "Bad command or file name - NEW.ZIP not made\r\n");
+            std::string(kLeftOut) + "Bad command or file name - NEW.ZIP not made\r\n");
   EXPECT_EQ(host_.status, kNotFound);
   EXPECT_EQ(host_.fs.pathsBelow("/a"), (Args{"/a/[1].ZIP"}));
 }

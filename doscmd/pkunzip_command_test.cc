@@ -424,7 +424,7 @@ TEST_F(PkunzipTest, ABreakDuringTheQuestionsMovesNothing) {
 TEST_F(PkunzipTest, TheTargetIsReadOnceAndAbandonedWorkIsRemoved) {
   std::vector<std::string> names;
   for (int i = 0; i < 200; ++i)
-    names.push_back("F" + std::to_string(i));
+    names.push_back(std::string("F").append(std::to_string(i)));
   host_.fs.addFile("/a/BBSMSG.ZIP", testing::zipBytes(testing::zipEntries(names)));
   host_.spawn.onRun = [this](const archset::HostRun& run) {
     for (int i = 0; i < 200; ++i)

@@ -33,7 +33,7 @@ inline std::vector<ZipEntry> zipEntries(const std::vector<std::string>& names) {
 
 inline void putField(std::string& out, std::uint64_t value, int width) {
   for (int i = 0; i < width; ++i)
-    out += static_cast<char>((value >> (8 * i)) & 0xff);
+    out += static_cast<char>(i < 8 ? (value >> (8 * i)) & 0xff : 0);
 }
 
 // `lead` bytes stand for the entries' data before the directory; `wide`

@@ -370,7 +370,9 @@ FileReplace PosixFileSystem::replace(std::string_view name) {
   if (::stat(target.c_str(), &old) == 0) {
     // The owner only where the host lets us (as root); the mode always.
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-      (void)::fchown(fd, old.st_uid, old.st_gid);
+      if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Only root may give a file away: anyone else's new copy is theirs.
+      }
     }
     if (::fchmod(fd, old.st_mode & 07777) != 0) {
       return {nullptr, failed(errno, FileStep::openForWriting)};

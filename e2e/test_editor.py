@@ -164,27 +164,32 @@ class EditorRun:
         except (BrokenPipeError, ValueError):
             pass
 
+    def _read(self, deadline, what):
+        """Reads what the program wrote next; False at the end of its
+        output. A program still silent at deadline is killed and fails the
+        test."""
+        left = deadline - time.monotonic()
+        ready = select.select([self.process.stdout], [], [], max(left, 0))[0]
+        if not ready:
+            self.process.kill()
+            raise AssertionError(f"timed out waiting for {what}")
+        data = os.read(self.process.stdout.fileno(), 65536)
+        self.output += data
+        return bool(data)
+
     def wait_for_output(self, marker, count, timeout=30.0):
         """Reads until marker has come count times; False when the output
         ended before."""
         deadline = time.monotonic() + timeout
-        fd = self.process.stdout.fileno()
         while self.output.count(marker) < count:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                self.process.kill()
-                raise AssertionError(f"timed out waiting for {marker!r} x{count}")
-            ready, _, _ = select.select([fd], [], [], left)
-            if ready:
-                data = os.read(fd, 65536)
-                if not data:
-                    return False
-                self.output += data
+            if not self._read(deadline, f"{marker!r} x{count}"):
+                return False
         return True
 
     def finish(self, timeout=30.0):
         """Reads the output to its end and waits for the process."""
-        while self.wait_for_output(b"\0never", 1, timeout):
+        deadline = time.monotonic() + timeout
+        while self._read(deadline, "the end of the output"):
             pass
         self.process.stdout.close()
         self.feeder.join(timeout)

@@ -108,6 +108,20 @@ class InATerminal(unittest.TestCase):
             self.assertEqual(term.wait_exit(), 0)
             self.assertEqual(read_file(folder), harness.config_records(VALUES[:6]))
 
+    def test_a_break_at_the_first_prompt_leaves_an_existing_file(self):
+        with harness.TempDir() as folder:
+            old = harness.config_records(OLD_VALUES)
+            harness.write_file(os.path.join(folder, "rgarch.cfg"), old)
+            term = self.start(folder, "/E")
+            term.wait_for_text(SLOT_PROMPTS[0][1])
+            term.send("C:\\R\x03")
+            term.wait_for_text("Hit any key to return to system")
+            term.wait_for_key_wait(what="the key wait")
+            term.send(" ")
+            self.assertEqual(term.wait_exit(), 0)
+            self.assertEqual(read_file(folder), old)
+            self.assertEqual(leftovers(folder), [])
+
     def test_a_read_only_file_is_reported_under_the_banner(self):
         with harness.TempDir() as folder:
             path = os.path.join(folder, "rgarch.cfg")

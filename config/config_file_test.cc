@@ -326,6 +326,29 @@ TEST_F(ConfigFileOnDisk, AFileWithoutWritePermissionIsAnAccessError) {
   EXPECT_EQ(readFile("rgarch.cfg"), recordsOf(kPaths));
 }
 
+// The new file is made beside the old one: a folder that takes no new entry
+// refuses the first store, and the file stays as it was.
+TEST_F(ConfigFileOnDisk, AFolderThatTakesNoNewFileRefusesTheStore) {
+  writeFile("rgarch.cfg", recordsOf(kPaths));
+  fs::permissions("rgarch.cfg", fs::perms::owner_read | fs::perms::owner_write |
+                                    fs::perms::group_read | fs::perms::group_write |
+                                    fs::perms::others_read | fs::perms::others_write);
+  fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  std::string child = runInChild([] {
+    if (isRoot() && !becomeNobody()) return std::string("could not leave root");
+    OpenFiles openFiles;
+    ConfigFile file(openFiles);
+    return codeText([&] { file.openForWriting(); }) + " " +
+           codeText([&] { file.appendValue("X"); });
+  });
+  fs::permissions(dir_.path(), fs::perms::owner_all);
+  EXPECT_EQ(child, codeText(ErrorCode::none) + " " + codeText(ErrorCode::pathFileAccessError));
+  EXPECT_EQ(readFile("rgarch.cfg"), recordsOf(kPaths));
+  EXPECT_EQ(entries(), std::vector<std::string>{"rgarch.cfg"});
+}
+
 TEST_F(ConfigFileOnDisk, AFullDiskLeavesTheOldFileWholeAndNothingBesideIt) {
   writeFile("rgarch.cfg", recordsOf(kPaths));
   std::string child = runInChild([] {

@@ -350,7 +350,14 @@ FileReplace PosixFileSystem::replace(std::string_view name) {
   const std::string target = replacedPath(std::string(name));
   const std::string folder = folderOf(target);
   const std::string base = baseOf(target);
-  removeLeftovers(folder, base);
+  // Once a run for each file: while its writer holds the file, no other run
+  // makes any.
+  struct stat where;
+  if (::stat(folder.c_str(), &where) != 0)
+    return {nullptr, failed(errno, FileStep::openForWriting)};
+  const std::string key =
+      std::to_string(where.st_dev) + ":" + std::to_string(where.st_ino) + "/" + base;
+  if (cleaned_.insert(key).second) removeLeftovers(folder, base);
 
   std::string path = inFolder(folder, replacementPrefix(base) + std::string(kUniqueLength, 'X'));
   int fd;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "platform/file.h"
 
 namespace archset {
@@ -20,8 +23,13 @@ FileError fileErrorOf(int systemError);
 class PosixFileSystem final : public FileSystem {
  public:
   FileOpen open(std::string_view name, FileOpenMode mode) override;
+  // Removes the leftovers of a file's killed replacements at the first
+  // replacement of that file only.
   FileReplace replace(std::string_view name) override;
   std::vector<std::string> currentDirectoryNames() override;
+
+ private:
+  std::set<std::string> cleaned_;  // folder (device:inode) and name of each file cleaned
 };
 
 // For a signal handler that ends the process: removes the new version that

@@ -18,7 +18,10 @@
 // letters to host folders (resolved to their physical paths at start; a
 // folder that does not exist leaves its letter unmapped). A path with `X:`
 // starts in that drive's folder (a bare `X:` is the drive's current
-// folder); an unmapped letter gives "Invalid drive specification". The
+// folder); an unmapped letter gives "Invalid drive specification".
+// DOSDRIVE_X_MOUNT=required guards drive X: unless its folder is the root
+// of a mounted file system, the drive is not ready, and a command that
+// names it does nothing but say "Drive not ready". The
 // current drive is the mapped drive whose folder holds the host's current
 // folder (the innermost one if mappings nest); its current folder is the
 // host's, every other drive's current folder is its root. When the host's
@@ -83,8 +86,9 @@
 //                     `--`), ZIP and ZIPOPT removed from its environment.
 //                     WORK is a work folder beside the archive; the new
 //                     archive (an existing one is updated from a copy) gets
-//                     its name only when zip has ended well, so an archive
-//                     is replaced only by a complete one. "  Adding: NAME"
+//                     its name only when zip has ended well and unzip -t
+//                     -qq has read it back ("Archive damaged" otherwise),
+//                     so an archive is replaced only by a complete one. "  Adding: NAME"
 //                     as zip takes each file. An archive name without a dot
 //                     gets .ZIP. "No files to add - NAME not made" (no
 //                     failure); failures end in "REASON - NAME not made",
@@ -120,7 +124,9 @@
 //
 // Exit status: 0 done (ordinary outcomes included), 1 a wrong command line,
 // 2 a file, folder or program not found, 3 a file that cannot be made,
-// read or copied, 4 the disk is full, 5 the archiver failed. A failed
+// read or copied, or a drive not ready, 4 the disk is full, 5 the archiver
+// failed. With DOSCMD_LOG naming a file, each run appends a line of its
+// end time, exit status and command line to it (command_log.h). A failed
 // archiver run or COPY, with standard input and output a terminal, waits
 // for a key ("Press any key to continue . . .") before doscmd exits.
 //

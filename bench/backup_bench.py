@@ -11,10 +11,12 @@ then times, alternating in one run, `runs` (default 5) of each of
   archset  archset /B with COMSPEC=doscmd: DEL A:\\*.ZIP, six PKZIP.EXE runs
            (each doscmd starting `zip -9 -j -nw -b WORK WORK/ARCHIVE -@` in a
            work folder on the drive, the names on zip's standard input, zip
-           writing a line per file for doscmd to show), COPY ARCHSET.EXE A:
+           writing a line per file for doscmd to show, then `unzip -t -qq`
+           reading the new archive back), COPY ARCHSET.EXE A:
            and COPY RGARCH.CFG A: -- nine doscmd starts, six zip starts;
   direct   the same steps without archset and doscmd: one rm -f of the
-           archives, the six `zip -9 -j -q ARCHIVE FILE...` (the file names
+           archives, the six `zip -9 -T -j -q ARCHIVE FILE...` (zip tests the
+           archive it made with unzip; the file names
            listed by this script; quiet, so zip's own cost of writing a line
            per file counts against archset here -- bench/restore_bench.py
            also compares with zip not quiet), one cp of the program and one
@@ -28,7 +30,8 @@ before the clock starts); doscmd reads each directory itself.
 Then, to show where the difference goes, each of the nine steps alone,
 doscmd against its direct command, with a `zip` that does nothing
 (/bin/true first on PATH) so that the spread of compression does not hide
-doscmd's share; and archset's own share: archset /B with COMSPEC=/bin/true.
+doscmd's share (with no archive made, doscmd's read-back is one start of
+unzip that finds nothing, and the direct zip tests nothing); and archset's own share: archset /B with COMSPEC=/bin/true.
 
 No terminal: a new session, standard input and output at /dev/null.
 """
@@ -134,7 +137,8 @@ class Bench(Drives):
     def direct(self):
         self.run(["rm", "-f"] + glob.glob(self.a("*.ZIP")))
         for archive, _ in ARCHIVES:
-            self.run([self.zip, "-9", "-j", "-q", self.a(archive)] + self.sources[archive])
+            self.run([self.zip, "-9", "-T", "-j", "-q", self.a(archive)] +
+                     self.sources[archive])
         self.run(["cp", os.path.join(self.main_dir, "archset"), self.drive_a])
         self.run(["cp", os.path.join(self.main_dir, "rgarch.cfg"), self.drive_a])
 
@@ -192,7 +196,7 @@ class Bench(Drives):
         for archive, folder in ARCHIVES:
             pattern = "C:\\" + folder.replace("/", "\\") + "\\*.*"
             steps.append((f"PKZIP {archive}", f'PKZIP.EXE -EX "A:\\{archive}" "{pattern}"',
-                          lambda archive=archive: [idle_zip, "-9", "-j", "-q", self.a(archive)] +
+                          lambda archive=archive: [idle_zip, "-9", "-T", "-j", "-q", self.a(archive)] +
                           self.sources[archive], no_archive(archive), True))
         for name, host in (("ARCHSET.EXE", "archset"), ("RGARCH.CFG", "rgarch.cfg")):
             host = os.path.join(self.main_dir, host)

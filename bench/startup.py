@@ -16,7 +16,9 @@ Prints the median and 90th-percentile wall time of a whole run (spawn to
 exit), the ratio of the medians and the median of the paired ratios (the
 two programs alternate, so drift moves both), and the peak resident set
 size of the child. Targets: a median of at most 1.1 x /bin/true's and at
-most 1.5 MiB of peak RSS.
+most 1.5 MiB of peak RSS. It also prints the size of the program, the copy
+that a backup puts on its medium (target: at most 256 KiB, stripped as the
+package installs it; a build folder's own archset is not stripped).
 
 The peak RSS is what GNU time (/usr/bin/time, Debian package time) reports:
 a child started from this interpreter would count the interpreter's own
@@ -93,6 +95,7 @@ def main():
             for i, (_, argv) in enumerate(rows):
                 times[i].append(one_run(argv))
         print(f"archset {how}; {runs} runs each, alternating")
+        print(f"archset: {os.path.getsize(archset):,} bytes (target <= 262,144: 256 KiB)")
         print(f"{'program':<12} {'median ms':>10} {'p90 ms':>8} {'peak RSS KiB':>13}")
         medians = []
         for (name, argv), taken in zip(rows, times):

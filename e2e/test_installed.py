@@ -52,6 +52,14 @@ class BackupCopy(harness.ScratchDrives, unittest.TestCase):
         self.assertGreater(len(wanted), 0)
         self.assertEqual(sorted(name for name in wanted if NEEDS_MORE.match(name)), [])
 
+    def test_the_program_links_the_terse_terminate_handler_and_no_demangler(self):
+        """The C++ run-time's verbose handler and its demangler would be
+        the largest piece of the copy that goes onto the medium."""
+        symbols = subprocess.run(["nm", "--defined-only", self.archset], capture_output=True,
+                                 text=True, check=True).stdout
+        self.assertIn("_ZN10__cxxabiv119__terminate_handlerE", symbols)
+        self.assertNotRegex(symbols, r"__cxa_demangle|__verbose_terminate_handler")
+
     def test_the_backups_copy_runs_in_a_root_with_only_the_libraries_it_names(self):
         if os.geteuid() != 0:
             self.skipTest("chroot needs root")

@@ -38,6 +38,7 @@ ENV.pop("DISPLAY", None)
 # memory, and one that does not compress.
 BINARY = bytes(range(256)) * 64 + bytes(range(255, -1, -1)) * 64
 TEXT = b"".join(b"Message line %d\r\n" % i for i in range(60000))
+BOARD_DIR = "R&D BBS"  # cmd.exe takes `&` in quotes as data
 BOARD = {
     "MSGS": {"GENERAL.MSG": TEXT, "EMAIL.MSG": b"mail\r\n", "EMPTY.MSG": b"",
              "NOISE.BIN": os.urandom(70000), "SP ACE.DAT": BINARY},
@@ -90,9 +91,9 @@ class WineArchivers(unittest.TestCase):
             self.addCleanup(os.remove, link)
             self.drive[letter] = path
         for folder, files in BOARD.items():
-            os.makedirs(self.e("RG", folder))
+            os.makedirs(self.e(BOARD_DIR, folder))
             for name, content in files.items():
-                with open(self.e("RG", folder, name), "wb") as f:
+                with open(self.e(BOARD_DIR, folder, name), "wb") as f:
                     f.write(content)
 
     def e(self, *names):
@@ -125,9 +126,10 @@ class WineArchivers(unittest.TestCase):
             self.assertSameTree(os.path.join(left, name), os.path.join(right, name))
 
     def backup(self):
-        return self.batch("DEL A:\\*.ZIP",
-                          "PKZIP.EXE -EX A:\\BBSMSG.ZIP E:\\RG\\MSGS\\*.*",
-                          "PKZIP.EXE -EX A:\\BBSDATA.ZIP E:\\RG\\DATA\\*.*")
+        """The lines of a backup as archset issues them: each value quoted."""
+        return self.batch("DEL \"A:\\*.ZIP\"",
+                          "PKZIP.EXE -EX \"A:\\BBSMSG.ZIP\" \"E:\\R&D BBS\\MSGS\\*.*\"",
+                          "PKZIP.EXE -EX \"A:\\BBSDATA.ZIP\" \"E:\\R&D BBS\\DATA\\*.*\"")
 
     def test_backup_and_restore_through_cmd(self):
         with open(self.a("OLD.ZIP"), "wb") as f:
@@ -142,30 +144,30 @@ class WineArchivers(unittest.TestCase):
                 self.assertIsNone(z.testzip())
         # The restore, from the backup drive, into folders it makes; one
         # target in quotes with a backslash before the closing one.
-        out = self.batch("A:", "CD \\", "MD E:\\NEW", "MD E:\\NEW\\MSGS", "MD E:\\NEW\\DATA",
-                         "PKUNZIP.EXE BBSMSG.ZIP \"E:\\NEW\\MSGS\\\"",
-                         "PKUNZIP.EXE BBSDATA.ZIP E:\\NEW\\DATA")
+        out = self.batch("A:", "CD \\", "MD \"E:\\NEW\"", "MD \"E:\\NEW\\MSGS\"",
+                         "MD \"E:\\NEW\\DATA\"", "PKUNZIP.EXE \"BBSMSG.ZIP\" \"E:\\NEW\\MSGS\\\"",
+                         "PKUNZIP.EXE \"BBSDATA.ZIP\" \"E:\\NEW\\DATA\"")
         self.assertIn("  Extracting: SP ACE.DAT", out)
-        self.assertSameTree(self.e("RG"), self.e("NEW"))
+        self.assertSameTree(self.e(BOARD_DIR), self.e("NEW"))
         # Dates come back with the files (DOS keeps even seconds).
         for name in BOARD["MSGS"]:
-            self.assertLessEqual(abs(os.path.getmtime(self.e("RG", "MSGS", name)) -
+            self.assertLessEqual(abs(os.path.getmtime(self.e(BOARD_DIR, "MSGS", name)) -
                                      os.path.getmtime(self.e("NEW", "MSGS", name))), 2, name)
 
     def test_info_zip_archives_restore_through_pkunzip(self):
         for method in ("-9", "-0"):
             archive = self.a("IZ%s.ZIP" % method[1])
             subprocess.run(["zip", "-q", "-j", method, archive] +
-                           [self.e("RG", "MSGS", n) for n in BOARD["MSGS"]], check=True)
+                           [self.e(BOARD_DIR, "MSGS", n) for n in BOARD["MSGS"]], check=True)
             os.makedirs(self.e("OUT" + method[1]))
             self.batch("PKUNZIP.EXE A:\\IZ%s.ZIP E:\\OUT%s" % (method[1], method[1]))
-            self.assertSameTree(self.e("RG", "MSGS"), self.e("OUT" + method[1]))
+            self.assertSameTree(self.e(BOARD_DIR, "MSGS"), self.e("OUT" + method[1]))
 
     def test_pkzip_archives_restore_through_unzip_and_doscmd(self):
         self.backup()
         unzipped = os.path.join(self.scratch, "unzipped")
         subprocess.run(["unzip", "-q", "-d", unzipped, self.a("BBSMSG.ZIP")], check=True)
-        self.assertSameTree(self.e("RG", "MSGS"), unzipped)
+        self.assertSameTree(self.e(BOARD_DIR, "MSGS"), unzipped)
 
         self.assertTrue(DOSCMD and os.access(DOSCMD, os.X_OK),
                         "ARCHSET_DOSCMD must name doscmd of a Unix build")
@@ -176,7 +178,7 @@ class WineArchivers(unittest.TestCase):
         result = subprocess.run([DOSCMD, "/C", "PKUNZIP.EXE A:\\BBSMSG.ZIP C:\\"], env=env,
                                 cwd=restored, capture_output=True, stdin=subprocess.DEVNULL)
         self.assertEqual(result.returncode, 0, result.stdout)
-        self.assertSameTree(self.e("RG", "MSGS"), restored)
+        self.assertSameTree(self.e(BOARD_DIR, "MSGS"), restored)
 
     def test_hostile_and_damaged_archives_change_nothing(self):
         os.mkdir(self.e("T"))
@@ -233,19 +235,19 @@ class WineArchivers(unittest.TestCase):
         # second.
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", self.a()], check=True)
         self.addCleanup(subprocess.run, ["umount", self.a()])
-        self.batch("PKZIP.EXE -EX A:\\BBSDATA.ZIP E:\\RG\\DATA\\*.*")
+        self.batch("PKZIP.EXE -EX \"A:\\BBSDATA.ZIP\" \"E:\\R&D BBS\\DATA\\*.*\"")
         with open(self.a("BBSDATA.ZIP"), "rb") as f:
             before = f.read()
-        with open(self.e("RG", "DATA", "NOISE.BIN"), "wb") as f:
+        with open(self.e(BOARD_DIR, "DATA", "NOISE.BIN"), "wb") as f:
             f.write(os.urandom(300000))
-        status, out = self.run_exe("PKZIP.EXE", "-EX", "A:\\BBSDATA.ZIP", "E:\\RG\\DATA\\*.*")
+        status, out = self.run_exe("PKZIP.EXE", "-EX", "A:\\BBSDATA.ZIP", "E:\\R&D BBS\\DATA\\*.*")
         self.assertEqual(status, 4, out)
         self.assertIn("Insufficient disk space - BBSDATA.ZIP not made", out)
         with open(self.a("BBSDATA.ZIP"), "rb") as f:
             self.assertEqual(f.read(), before)
         self.assertEqual(os.listdir(self.a()), ["BBSDATA.ZIP"])
         # The same for an extraction: nothing of it lands.
-        status, out = self.run_exe("PKZIP.EXE", "-EX", "E:\\BIG.ZIP", "E:\\RG\\DATA\\*.*")
+        status, out = self.run_exe("PKZIP.EXE", "-EX", "E:\\BIG.ZIP", "E:\\R&D BBS\\DATA\\*.*")
         self.assertEqual(status, 0, out)
         os.remove(self.a("BBSDATA.ZIP"))
         status, out = self.run_exe("PKUNZIP.EXE", "E:\\BIG.ZIP", "A:\\")

@@ -193,6 +193,41 @@ TEST_F(Scratch, ReadsWhatInfoZipAndPythonWrite) {
   }
 }
 
+TEST_F(Scratch, EntriesKeptFromAnotherArchivePassInfoZipAndPython) {
+  save("msgs/USERS.DAT", text(3000));
+  save("msgs/EMPTY", "");
+  // Data descriptors after each entry (written to a pipe), and ZIP64
+  // records: the copies have neither.
+  ASSERT_EQ(run("zip -qj - msgs/USERS.DAT msgs/EMPTY > piped.zip"), 0);
+  ASSERT_EQ(run("zip -qj -fz zip64.zip msgs/USERS.DAT msgs/EMPTY"), 0);
+  for (const char* name : {"piped.zip", "zip64.zip"}) {
+    MemoryInput old(load(name));
+    ZipDirectory directory = readDirectory(old);
+    ASSERT_EQ(directory.problem, ZipDirectory::Problem::none) << name;
+    std::string archive;
+    MemoryOutput out(archive);
+    ZipWriter writer(out, [] { return false; });
+    for (const ZipEntry& entry : directory.entries) {
+      std::optional<std::uint64_t> start = dataStart(old, entry, directory.centralStart);
+      ASSERT_TRUE(start) << name;
+      ASSERT_EQ(writer.copyEntry(entry, old, *start), ZipWriter::Result::done) << name;
+    }
+    MemoryInput added("added\r\n");
+    ASSERT_EQ(writer.addFile("ADDED.TXT", DosStamp{}, added), ZipWriter::Result::done);
+    ASSERT_EQ(writer.finish(), HostError::none);
+    save("KEPT.ZIP", archive);
+    EXPECT_EQ(run("unzip -tq KEPT.ZIP >/dev/null"), 0) << name;
+    EXPECT_EQ(run("python3 -c 'import zipfile,sys; z=zipfile.ZipFile(\"KEPT.ZIP\");"
+                  " sys.exit(z.testzip() is not None or len(z.namelist()) != 3)'"),
+              0)
+        << name;
+    EXPECT_EQ(readArchive(archive).files,
+              (std::map<std::string, std::string>{
+                  {"USERS.DAT", text(3000)}, {"EMPTY", ""}, {"ADDED.TXT", "added\r\n"}}))
+        << name;
+  }
+}
+
 TEST_F(Scratch, WritesZip64ForMoreThan65535Entries) {
   Files files;
   for (int i = 0; i < 65540; ++i)

@@ -107,6 +107,14 @@ class MemoryFiles final : public ArchiverFiles {
     return entries;
   }
   bool isFolder(const std::string& path) override { return folders.count(path) > 0; }
+  // Pairs of paths that name one file, as another spelling or a link can.
+  std::vector<std::pair<std::string, std::string>> aliases;
+  bool sameFile(const std::string& a, const std::string& b) override {
+    for (const auto& [x, y] : aliases) {
+      if ((x == a && y == b) || (x == b && y == a)) return true;
+    }
+    return a == b;
+  }
 
   class Reader final : public InputFile {
    public:

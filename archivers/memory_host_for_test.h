@@ -74,6 +74,7 @@ class MemoryFiles final : public ArchiverFiles {
   std::map<std::string, Folder> folders{{"", {}}};
   std::size_t room = std::string::npos;  // bytes that fit, over all writes
   std::vector<std::string> unreadable;   // paths whose reads fail
+  std::vector<std::string> locked;       // paths another program holds
   int stopAfter = -1;                    // break at that question
   int temporaries = 0;
 
@@ -131,6 +132,10 @@ class MemoryFiles final : public ArchiverFiles {
     std::string path_;
   };
   std::unique_ptr<InputFile> openInput(const std::string& path, HostError& error) override {
+    if (std::count(locked.begin(), locked.end(), path)) {
+      error = HostError::sharingViolation;
+      return nullptr;
+    }
     if (!find(path)) {
       error = HostError::notFound;
       return nullptr;

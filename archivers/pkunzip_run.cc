@@ -98,7 +98,7 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
 
   HostError error = HostError::none;
   std::unique_ptr<InputFile> in = files.openInput(archive->path, error);
-  if (!in) return refuse(kCannotDo, kAccessDenied);
+  if (!in) return refuse(kCannotDo, openFailure(error));
   ZipDirectory directory = readDirectory(*in);
   if (directory.problem != ZipDirectory::Problem::none)
     return refuse(kArchiverFailed, kArchiveDamaged);

@@ -74,6 +74,8 @@ TEST_F(Pkunzip, RefusesAnArchiveWholeAndChangesNothing) {
       {"a full disk", good, [](MemoryFiles& f) { f.room = 3000; }, 4,
        "Insufficient disk space" + notExtracted},
       {"a break", good, [](MemoryFiles& f) { f.stopAfter = 1; }, 5, "Interrupted" + notExtracted},
+      {"an archive in use", good, [](MemoryFiles& f) { f.locked = {"A:\\BBSMSG.ZIP"}; }, 3,
+       "Sharing violation" + notExtracted},
   };
   for (const Case& c : cases) {
     MemoryFiles host = files;

@@ -85,7 +85,7 @@ int runPkzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector<A
     HostError error = HostError::none;
     old = files.openInput(archive->path, error);
     if (!old) {
-      run.fail(kCannotDo, std::string(kAccessDenied) + notMade);
+      run.fail(kCannotDo, std::string(openFailure(error)) + notMade);
       return run.status;
     }
     kept = readDirectory(*old);

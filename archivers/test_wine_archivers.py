@@ -163,7 +163,7 @@ class WineArchivers(unittest.TestCase):
             self.batch("PKUNZIP.EXE A:\\IZ%s.ZIP E:\\OUT%s" % (method[1], method[1]))
             self.assertSameTree(self.e(BOARD_DIR, "MSGS"), self.e("OUT" + method[1]))
 
-    def test_pkzip_archives_restore_through_unzip_and_doscmd(self):
+    def test_archives_restore_both_ways_with_unzip_and_doscmd(self):
         self.backup()
         unzipped = os.path.join(self.scratch, "unzipped")
         subprocess.run(["unzip", "-q", "-d", unzipped, self.a("BBSMSG.ZIP")], check=True)
@@ -179,6 +179,16 @@ class WineArchivers(unittest.TestCase):
                                 cwd=restored, capture_output=True, stdin=subprocess.DEVNULL)
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertSameTree(self.e(BOARD_DIR, "MSGS"), restored)
+
+        # And the other way: doscmd's PKZIP, then PKUNZIP.EXE.
+        env.update(DOSDRIVE_C=self.e(BOARD_DIR, "MSGS"))
+        result = subprocess.run([DOSCMD, "/C", "PKZIP.EXE -EX \"A:\\UNIX.ZIP\" \"C:\\*.*\""],
+                                env=env, cwd=self.a(), capture_output=True,
+                                stdin=subprocess.DEVNULL)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        os.mkdir(self.e("FROMUNIX"))
+        self.batch("PKUNZIP.EXE \"A:\\UNIX.ZIP\" \"E:\\FROMUNIX\"")
+        self.assertSameTree(self.e(BOARD_DIR, "MSGS"), self.e("FROMUNIX"))
 
     def test_hostile_and_damaged_archives_change_nothing(self):
         os.mkdir(self.e("T"))

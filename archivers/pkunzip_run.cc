@@ -110,10 +110,10 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
   std::vector<std::string> skipped;
   for (std::size_t i = 0; i < directory.entries.size(); ++i) {
     const ZipEntry& entry = directory.entries[i];
-    EntryTarget where = targetOf(entry.name);
+    const std::string name = entry.utf8Name();
+    EntryTarget where = targetOf(name);
     if (where.kind == EntryTarget::Kind::refused) {
-      return refuse(kArchiverFailed,
-                    std::string(kUnsafeEntry) + " \"" + shownName(entry.name) + "\"");
+      return refuse(kArchiverFailed, std::string(kUnsafeEntry) + " \"" + shownName(name) + "\"");
     }
     if (where.kind == EntryTarget::Kind::folder) continue;
     if (entry.isLink()) {

@@ -9,6 +9,9 @@ set(ARCHIVERS_SOURCES
   archivers/zip_format.cc
   archivers/zip_reader.cc
   archivers/zip_writer.cc)
+# What they share with archset.
+set(ARCHIVERS_SHARED_SOURCES
+  console/cp437.cc)
 # The Windows host and the two programs' entry points.
 set(ARCHIVERS_WINDOWS_SOURCES
   archivers/win_console.cc

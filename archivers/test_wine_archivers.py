@@ -1,7 +1,8 @@
 """PKZIP.EXE and PKUNZIP.EXE under wine, run by wine's cmd.exe from batch
 files that hold the very lines a backup and a restore issue; their archives
 checked against Info-ZIP's zip and unzip, Python's zipfile and doscmd's
-PKUNZIP, both ways.
+PKZIP and PKUNZIP, both ways. Drive A: of one test is a small tmpfs (as
+root).
 
 ARCHIVERS_BINARY_DIR: the Windows build (PKZIP.EXE, PKUNZIP.EXE in
 archivers/, the wine prefix made in wine/); ARCHSET_DOSCMD: doscmd of a

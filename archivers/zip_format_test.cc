@@ -228,6 +228,25 @@ TEST_F(Scratch, EntriesKeptFromAnotherArchivePassInfoZipAndPython) {
   }
 }
 
+TEST_F(Scratch, LargeFilesMayCarryZip64SizesInTheirLocalHeaders) {
+  // As a file of 4 GiB does: here from 1 MiB on.
+  std::string archive;
+  MemoryOutput out(archive);
+  ZipWriter writer(
+      out, [] { return false; }, 1 << 20);
+  const std::string big = text(100000);
+  MemoryInput in(big);
+  ASSERT_EQ(writer.addFile("BIG.MSG", DosStamp{}, in), ZipWriter::Result::done);
+  ASSERT_EQ(writer.finish(), HostError::none);
+  EXPECT_EQ(get32(archive, 18), kMax32);  // the local header's sizes are in its ZIP64 field
+  EXPECT_EQ(readArchive(archive).files, (std::map<std::string, std::string>{{"BIG.MSG", big}}));
+  save("BIG.ZIP", archive);
+  EXPECT_EQ(run("unzip -tq BIG.ZIP >/dev/null"), 0);
+  EXPECT_EQ(run("python3 -c 'import zipfile,sys; z=zipfile.ZipFile(\"BIG.ZIP\");"
+                " sys.exit(z.testzip() is not None)'"),
+            0);
+}
+
 TEST_F(Scratch, WritesZip64ForMoreThan65535Entries) {
   Files files;
   for (int i = 0; i < 65540; ++i)

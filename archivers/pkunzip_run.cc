@@ -195,22 +195,18 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
   std::vector<Unpacked> placing;
   for (Unpacked& file : unpacked) {
     auto there = existing.find(upperName(file.name));
-    if (there == existing.end()) {
-      placing.push_back(file);
-      continue;
+    if (there != existing.end()) {
+      Answer answer = always ? *always : askReplace(run, there->second.name);
+      if (answer == Answer::interrupted) return abandon(kArchiverFailed, kInterrupted);
+      if (answer == Answer::all || answer == Answer::none) always = answer;
+      if (answer == Answer::no || answer == Answer::none) {
+        files.remove(file.temporary);
+        continue;
+      }
+      file.replace = true;
+      file.placeAs = there->second.name;
     }
-    Answer answer = always ? *always : askReplace(run, there->second.name);
-    if (answer == Answer::interrupted) return abandon(kArchiverFailed, kInterrupted);
-    if (answer == Answer::all || answer == Answer::none) always = answer;
-    if (answer == Answer::no || answer == Answer::none) continue;
-    file.replace = true;
-    file.placeAs = there->second.name;
     placing.push_back(file);
-  }
-  for (const Unpacked& file : unpacked) {
-    bool declined = std::none_of(placing.begin(), placing.end(),
-                                 [&](const Unpacked& p) { return p.temporary == file.temporary; });
-    if (declined) files.remove(file.temporary);
   }
   // Renames only from here on.
   for (const Unpacked& file : placing) {

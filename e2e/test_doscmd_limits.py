@@ -8,6 +8,7 @@ or exactly the complete new files, and that nothing is left behind."""
 
 import os
 import resource
+import shutil
 import signal
 import subprocess
 import sys
@@ -290,6 +291,38 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
         term.wait_exit()
         self.assertEqual(term.signalstatus, signal.SIGINT)
         self.assert_nothing_left(self.drive_a)
+
+    def test_a_break_during_a_backup_is_seen_and_the_backup_goes_on(self):
+        # The backup's first step has deleted the old archives: the break
+        # costs the messages archive, and the screen must say so.
+        dirs = ["RG", "RG/DATA", "RG/MISC", "RG/MENUS", "RG/PROTOCOL", "RG/MSGS"]
+        for folder in dirs:
+            harness.write_file(self.c(folder, "FILE.DAT"), folder.encode())
+        harness.write_file(self.c("RG", "MSGS", "BIG.MSG"), faults.incompressible(30_000_000, 6))
+        main = self.c("RG")
+        shutil.copy2(harness.binary("archset"), os.path.join(main, "archset"))
+        harness.write_file(os.path.join(main, "rgarch.cfg"), harness.config_records(
+            ["C:\\" + d.replace("/", "\\") for d in dirs[:6]] + ["A"]))
+        env = dict(self.env, COMSPEC=self.doscmd)
+        term = harness.Terminal([os.path.join(main, "archset"), "/B"], cwd=main, env=env)
+        work = faults.wait_until(
+            lambda: term.pump(0.01) and next((os.path.join(self.drive_a, n)
+                                              for n in os.listdir(self.drive_a)
+                                              if n.startswith(".doscmd-")), None),
+            what="the messages archive's work folder")
+        faults.wait_until(lambda: term.pump(0.01) and faults.bytes_below(work) > 0,
+                          what="zip's work")
+        term.send("\x03")
+        term.wait_for_text("Press any key to continue . . .", timeout=30)
+        term.settle()
+        self.assertTrue(any("Interrupted - BBSMSG.ZIP not made" in l for l in term.lines()),
+                        term.dump())
+        self.assertNotIn("BBSMAIN.ZIP", os.listdir(self.drive_a))  # the run waits
+        term.send("x")
+        self.assertEqual(term.wait_exit(timeout=60), 0)
+        self.assertEqual(sorted(os.listdir(self.drive_a)),
+                         ["BBSDATA.ZIP", "BBSMAIN.ZIP", "BBSMENUS.ZIP", "BBSMISC.ZIP",
+                          "BBSPROT.ZIP", "archset", "rgarch.cfg"])
 
 
 if __name__ == "__main__":

@@ -287,6 +287,13 @@ TEST_F(DosHostFsTest, AProgramHoldsTheMarkOfTheWorkFolderItRunsIn) {
 TEST_F(DosHostFsTest, AProgramThatCannotStartSaysWhy) {
   EXPECT_EQ(systemDosHostSpawn().run(HostRun{at("missing"), {}, {}, std::nullopt, {}}).code,
             ENOENT);
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' checks need descriptors of their own";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizers' checks need descriptors of their own";
+#endif
+#endif
   const std::string root = root_;
   std::string seen = runInChild([&] {
     DosHostFs& fs = systemDosHostFs();

@@ -146,6 +146,8 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
                 self.assert_nothing_left(self.drive_a)
 
     def test_too_few_file_descriptors_are_told_and_leave_nothing(self):
+        if os.environ.get("ARCHSET_SANITIZED") == "ON":
+            self.skipTest("the sanitizers' checks need descriptors of their own")
         self.old_archive()
         old = harness.read_file(self.a("BBSMSG.ZIP"))
         before = self.snapshot(self.drive_a)

@@ -10,6 +10,7 @@ constexpr std::string_view kUpdating = "updating: ";
 constexpr std::string_view kCannotOpen = "could not open for reading: ";
 constexpr std::string_view kNotMatched = "name not matched: ";
 constexpr std::string_view kNoSpace = "No space left on device";
+constexpr std::string_view kQuotaFull = "Disk quota exceeded";
 constexpr std::string_view kTooLarge = "File too large";
 
 std::string_view baseName(std::string_view path) {
@@ -29,8 +30,8 @@ void ZipOutput::feed(std::string_view bytes) {
     std::size_t end = rest.find('\n');
     line_.append(rest.substr(0, end));
     if (end == std::string_view::npos) break;
-    if (line_.find(kNoSpace) != std::string::npos || line_.find(kTooLarge) != std::string::npos) {
-      diskFull_ = true;
+    for (std::string_view full : {kNoSpace, kQuotaFull, kTooLarge}) {
+      if (line_.find(full) != std::string::npos) diskFull_ = true;
     }
     line_.clear();
     rest.remove_prefix(end + 1);

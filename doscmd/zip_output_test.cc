@@ -55,6 +55,7 @@ TEST(ZipOutput, AFullDiskIsSeenOnTheLineOfTheFileBeingAdded) {
        "zip error: Output file write failure (write error on zip file)\n",
        true},
       {"  adding: bigzip I/O error: File too large\n", true},
+      {"  adding: big\nzip I/O error: Disk quota exceeded\n", true},
       {"  adding: big (deflated 0%)\n  adding: small (stored 0%)\n", false},
   };
   for (const Row& row : rows) {

@@ -112,6 +112,9 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
     if (copied == archset::HostResult::noSpace) {
       return session.fail(kDiskFull, std::string(kInsufficientDiskSpace) + notMade);
     }
+    if (copied == archset::HostResult::noDescriptors) {
+      return session.fail(kCannotDo, std::string(kTooManyOpenFiles) + notMade);
+    }
     if (copied != archset::HostResult::done) {
       return session.fail(kCannotDo, std::string(kFileCreationError) + notMade);
     }

@@ -150,26 +150,33 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
             self.skipTest("the sanitizers' checks need descriptors of their own")
         self.old_archive()
         old = harness.read_file(self.a("BBSMSG.ZIP"))
+        harness.write_file(self.a("GENERAL.MSG"), b"the old copy")
         before = self.snapshot(self.drive_a)
-        seen = set()
-        for limit in range(4, 16):
-            with self.subTest(limit=limit):
-                status, out = self.dos(PKZIP, [(resource.RLIMIT_NOFILE, limit)])
-                self.assert_nothing_left(self.drive_a)
-                if status == 0:
-                    with zipfile.ZipFile(self.a("BBSMSG.ZIP")) as z:
-                        self.assertEqual(sorted(z.namelist()), ["GENERAL.MSG", "OLD.MSG"])
-                    harness.write_file(self.a("BBSMSG.ZIP"), old)
-                    seen.add("made")
-                    continue
-                # doscmd's own copy of the archive may be what fails first.
-                self.assertIn(out, [b"Too many open files - BBSMSG.ZIP not made\r\n",
-                                    b"File creation error - BBSMSG.ZIP not made\r\n"])
-                self.assertEqual(status, 3)
-                self.assertEqual(self.snapshot(self.drive_a), before)
-                seen.add(out[:out.index(b" - ")])
-        self.assertIn(b"Too many open files", seen)
-        self.assertIn("made", seen)
+        cases = [
+            (PKZIP, b"Too many open files - BBSMSG.ZIP not made\r\n",
+             lambda: self.assertEqual(sorted(zipfile.ZipFile(self.a("BBSMSG.ZIP")).namelist()),
+                                      ["GENERAL.MSG", "OLD.MSG"])),
+            ('COPY "C:\\MSGS\\GENERAL.MSG" A:',
+             b"Too many open files\r\n        0 File(s) copied\r\n",
+             lambda: self.assertEqual(harness.read_file(self.a("GENERAL.MSG")),
+                                      harness.read_file(os.path.join(self.msgs, "GENERAL.MSG")))),
+        ]
+        for line, told, made in cases:
+            seen = set()
+            for limit in range(4, 16):
+                with self.subTest(line, limit=limit):
+                    status, out = self.dos(line, [(resource.RLIMIT_NOFILE, limit)])
+                    self.assert_nothing_left(self.drive_a)
+                    if status == 0:
+                        made()
+                        harness.write_file(self.a("BBSMSG.ZIP"), old)
+                        harness.write_file(self.a("GENERAL.MSG"), b"the old copy")
+                        seen.add("made")
+                        continue
+                    self.assertEqual((status, out), (3, told))
+                    self.assertEqual(self.snapshot(self.drive_a), before)
+                    seen.add("told")
+            self.assertEqual(seen, {"made", "told"}, line)
 
     # -- archivers die with doscmd ---------------------------------------
 

@@ -195,6 +195,9 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
     workFolder.emplace(session.fs, *target);
   }
   const WorkFolder& work = *workFolder;
+  if (work.noSpace()) {
+    return session.fail(kDiskFull, std::string(kInsufficientDiskSpace) + notExtracted);
+  }
   if (!work.path()) return session.fail(kCannotDo, std::string(kFileCreationError) + notExtracted);
 
   // The folder part of the archive's path is taken literally by unzip;

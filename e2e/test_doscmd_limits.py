@@ -115,6 +115,8 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
             with zipfile.ZipFile(self.a("BBSMSG.ZIP"), "w", zipfile.ZIP_STORED) as z:
                 z.writestr("OLD.DAT", faults.incompressible(400_000, 8))
 
+        with zipfile.ZipFile(self.c("BBSMSG.ZIP"), "w") as z:
+            z.writestr("NEW.MSG", b"new")
         full = b"Insufficient disk space - BBSMSG.ZIP not made\r\n"
         copy_full = b"Insufficient disk space\r\n        0 File(s) copied\r\n"
         cases = [
@@ -125,6 +127,8 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
             ("COPY onto a full disk", on_tmpfs("1m", big_file(2_000_000)),
              'COPY "C:\\MSGS\\BIG.DAT" A:', (), copy_full),
             ("PKZIP without a free entry", no_free_entry, PKZIP, (), full),
+            ("PKUNZIP without a free entry", no_free_entry, 'PKUNZIP "C:\\BBSMSG.ZIP" A:', (),
+             b"Insufficient disk space - BBSMSG.ZIP not extracted\r\n"),
             ("PKZIP updating an archive that fills the disk", archive_fills_the_disk, PKZIP, (),
              full),
         ]

@@ -160,7 +160,7 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
   if (session.signalled() != 0 || (end.how == HostRunEnd::How::bySignal && !tooLarge)) {
     return session.fail(kArchiverFailed, std::string(kInterrupted) + notMade);
   }
-  if (output.diskFull() || tooLarge) {
+  if ((output.diskFull() && ZipOutput::zipFailedWriting(end.code)) || tooLarge) {
     return session.fail(kDiskFull, std::string(kInsufficientDiskSpace) + notMade);
   }
   if (end.code == kZipNoMemory)

@@ -38,6 +38,9 @@ HostResult resultOf(int error) {
       return HostResult::noSpace;
     case EWOULDBLOCK:
       return HostResult::busy;
+    case EMFILE:
+    case ENFILE:
+      return HostResult::noDescriptors;
     case EINTR:
       return HostResult::interrupted;
     default:

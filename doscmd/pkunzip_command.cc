@@ -196,6 +196,10 @@ class Restore {
       besideTarget_ = work_->path().has_value();  // none where the user may not write
     }
     if (!besideTarget_) work_.emplace(session_.fs, target_);
+    if (work_->noSpace()) {
+      refuse(kDiskFull, kInsufficientDiskSpace);
+      return false;
+    }
     if (!work_->path()) {
       refuse(kCannotDo, kFileCreationError);
       return false;

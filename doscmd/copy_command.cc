@@ -1,5 +1,6 @@
 #include "doscmd/copy_command.h"
 
+#include "doscmd/argument_check.h"
 #include "doscmd/dos_pattern.h"
 #include "doscmd/folder_index.h"
 #include "doscmd/host_lookup.h"
@@ -141,11 +142,7 @@ std::optional<Sources> locateSources(Session& session, const DosPath& path) {
 }  // namespace
 
 void runCopy(Session& session, const std::vector<Word>& args) {
-  if (const Word* word = firstSwitch(args, '/')) {
-    return session.fail(kBadCommandLine, invalidSwitch(word->text));
-  }
-  if (args.empty()) return session.fail(kBadCommandLine, kRequiredParameterMissing);
-  if (args.size() > 2) return session.fail(kBadCommandLine, kTooManyParameters);
+  if (!checkArguments(session, args, '/', 2)) return;
 
   ParsedPath source = parseDosPath(session.drives, args[0].text);
   // No destination: the current folder of the current drive.

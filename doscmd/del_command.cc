@@ -1,14 +1,12 @@
 #include "doscmd/del_command.h"
 
+#include "doscmd/argument_check.h"
 #include "doscmd/host_lookup.h"
 
 namespace doscmd {
 
 void runDel(Session& session, const std::vector<Word>& args) {
-  if (const Word* word = firstSwitch(args, '/'))
-    return session.fail(kBadCommandLine, invalidSwitch(word->text));
-  if (args.empty()) return session.fail(kBadCommandLine, kRequiredParameterMissing);
-  if (args.size() > 1) return session.fail(kBadCommandLine, kTooManyParameters);
+  if (!checkArguments(session, args, '/', 1)) return;
 
   ParsedPath parsed = parseDosPath(session.drives, args[0].text);
   if (parsed.problem == PathProblem::invalidDrive) {

@@ -15,6 +15,8 @@
 #include <climits>
 #include <map>
 #include <memory>
+#include <set>
+#include <string_view>
 
 #include "doscmd/dos_host_signals.h"
 #include "platform/retry.h"
@@ -328,9 +330,10 @@ class PosixDosHostFs final : public DosHostFs {
     results.reserve(moves.size());
     for (const FileMove& move : moves) {
       int moved = move.replace
-                      ? ::renameat(from.get(), move.from.c_str(), to.get(), move.to.c_str())
+                      ? exchange(from.get(), move.from.c_str(), to.get(), move.to.c_str())
                       : renameNoReplace(from.get(), move.from.c_str(), to.get(), move.to.c_str());
       results.push_back(moved == 0 ? HostResult::done : resultOf(errno));
+      if (moved != 0) break;
     }
     return results;
   }
@@ -344,12 +347,10 @@ class PosixDosHostFs final : public DosHostFs {
         return ::openat(at.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       });
     };
-    // Every file's writes are started first, one descriptor at a time, so
-    // that the waits that follow overlap and any number of files fits.
-    for (const std::string& name : names) {
-      Descriptor file(open(name));
-      if (file.get() < 0) return false;
-      ::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (names.size() > 1) {
+      Descriptor folderFd(retryOnInterrupt(
+          [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
+      return folderFd.get() >= 0 && retryOnInterrupt([&] { return ::syncfs(folderFd.get()); }) == 0;
     }
     for (const std::string& name : names) {
       Descriptor file(open(name));
@@ -358,6 +359,40 @@ class PosixDosHostFs final : public DosHostFs {
       }
     }
     return true;
+  }
+
+  std::optional<std::uint64_t> fileSize(const std::string& path) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
+  std::optional<std::string> readBytes(const std::string& path, std::uint64_t offset,
+                                       std::size_t size) override {
+    Descriptor in(openPhysical(path));
+    if (in.get() < 0) return std::nullopt;
+    std::string bytes(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+      ssize_t n = retryOnInterrupt([&] {
+        return ::pread(in.get(), bytes.data() + got, size - got, static_cast<off_t>(offset + got));
+      });
+      if (n < 0) return std::nullopt;
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+  }
+
+  HostResult giveOwner(const std::string& folder, const std::string& name, std::uint32_t uid,
+                       std::uint32_t gid) override {
+    if (::geteuid() != 0) return HostResult::done;
+    const uid_t user = knownUser(uid) ? uid : static_cast<uid_t>(-1);
+    const gid_t group = knownGroup(gid) ? gid : static_cast<gid_t>(-1);
+    if (user == static_cast<uid_t>(-1) && group == static_cast<gid_t>(-1)) return HostResult::done;
+    const std::string path = folder.ends_with('/') ? folder + name : folder + "/" + name;
+    return ::lchown(path.c_str(), user, group) == 0 ? HostResult::done : resultOf(errno);
   }
 
   bool sameFileSystem(const std::string& a, const std::string& b) override {
@@ -419,6 +454,57 @@ class PosixDosHostFs final : public DosHostFs {
     ::unlinkat(at, name, AT_REMOVEDIR);
   }
 
+  // rename(2) that keeps what it replaces: the two entries trade places.
+  // Where the file system cannot exchange, a plain rename over it.
+  static int exchange(int fromFolder, const char* from, int toFolder, const char* to) {
+    if (::renameat2(fromFolder, from, toFolder, to, RENAME_EXCHANGE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    return ::renameat(fromFolder, from, toFolder, to);
+  }
+
+  // Whether the host has a user (a group) of this number, as its files
+  // /etc/passwd and /etc/group say: read once, and without the name
+  // service libraries, which a program linked statically cannot load.
+  bool knownUser(std::uint32_t uid) {
+    if (!users_) users_ = idsOf("/etc/passwd");
+    return users_->count(uid) != 0;
+  }
+  bool knownGroup(std::uint32_t gid) {
+    if (!groups_) groups_ = idsOf("/etc/group");
+    return groups_->count(gid) != 0;
+  }
+
+  // The numbers in the third field of each line of a table such as
+  // /etc/passwd ("name:password:number:..."); none when it cannot be read.
+  static std::set<std::uint32_t> idsOf(const char* path) {
+    std::set<std::uint32_t> ids;
+    std::unique_ptr<FILE, decltype(&::fclose)> file(::fopen(path, "re"), &::fclose);
+    if (!file) return ids;
+    char* line = nullptr;
+    std::size_t capacity = 0;
+    while (::getline(&line, &capacity, file.get()) >= 0) {
+      std::string_view fields = line;
+      for (int skip = 0; skip < 2; ++skip) {
+        std::size_t colon = fields.find(':');
+        fields = colon == std::string_view::npos ? std::string_view() : fields.substr(colon + 1);
+      }
+      std::uint64_t id = 0;
+      std::size_t digits = 0;
+      while (digits < fields.size() && digits < 10 && fields[digits] >= '0' &&
+             fields[digits] <= '9') {
+        id = id * 10 + static_cast<std::uint64_t>(fields[digits] - '0');
+        ++digits;
+      }
+      if (digits > 0 && digits < fields.size() && fields[digits] == ':' && id <= 0xffffffffu) {
+        ids.insert(static_cast<std::uint32_t>(id));
+      }
+    }
+    ::free(line);
+    return ids;
+  }
+
+  std::optional<std::set<std::uint32_t>> users_;
+  std::optional<std::set<std::uint32_t>> groups_;
   std::map<std::string, int> marks_;  // work folders made, and the fd that holds the lock
 };
 

@@ -114,18 +114,38 @@ class DosHostFs {
   virtual HostResult moveFile(const std::string& from, const std::string& to, bool replace) = 0;
 
   // Renames entries from one folder into another on the same file system,
-  // each as moveFile does, the two folders found once for all of them
-  // rather than once for each: the result of each move, in order.
+  // in order, the two folders found once for all of them rather than once
+  // for each, and stops at the first that fails: the result of each move
+  // tried (the last one the failure, if any). A move that may replace an
+  // entry exchanges the two instead, so that the entry it replaced stays in
+  // `fromFolder` under `from`, and the same move made the other way puts
+  // both back; where the file system cannot exchange entries, it renames
+  // over the entry, which is then gone. A move that must not replace
+  // renames only while no entry of that name exists.
   virtual std::vector<HostResult> moveFiles(const std::string& fromFolder,
                                             const std::string& toFolder,
                                             const std::vector<FileMove>& moves) = 0;
 
   // Writes the named files of a folder to the disk, their bytes and size,
   // so that a rename made afterwards cannot outlive a crash that they do
-  // not. The writes of all of them start before the first is waited for.
-  // false when any cannot be opened or the disk reports a failure (a
+  // not. One file is written alone; for more, the folder's whole file
+  // system is written in one step, which costs far less than a wait for
+  // each. false when any cannot be opened or the disk reports a failure (a
   // delayed write that was lost).
   virtual bool flushToDisk(const std::string& folder, const std::vector<std::string>& names) = 0;
+
+  // The size of a regular file, and up to `size` of its bytes from
+  // `offset` (fewer where it ends); nullopt when it cannot be read.
+  virtual std::optional<std::uint64_t> fileSize(const std::string& path) = 0;
+  virtual std::optional<std::string> readBytes(const std::string& path, std::uint64_t offset,
+                                               std::size_t size) = 0;
+
+  // Gives the file `name` of a folder the owner `uid` and the group `gid`
+  // when this process may give files away (it runs as root), each only
+  // when the host knows a user (a group) of that number; otherwise leaves
+  // it as it is (done). A symbolic link is not followed.
+  virtual HostResult giveOwner(const std::string& folder, const std::string& name,
+                               std::uint32_t uid, std::uint32_t gid) = 0;
 
   // Whether two folders are on one file system, so that entries can be
   // renamed from one into the other.

@@ -127,23 +127,35 @@ TEST_F(DosHostFsTest, MovesAndFoldersRefuseWhatIsInTheWay) {
   EXPECT_TRUE(host_.sameFile(at("d"), at("d")));
 }
 
-TEST_F(DosHostFsTest, MovesBetweenFoldersReportEachFile) {
+TEST_F(DosHostFsTest, MovesBetweenFoldersStopAtTheFirstFailureAndCanBeTakenBack) {
   fs::create_directory(at("work"));
   fs::create_directory(at("target"));
   write(at("work/new"), "new");
   write(at("work/over"), "fresh");
   write(at("work/kept"), "unwanted");
+  write(at("work/later"), "later");
   write(at("target/OVER"), "stale");
   write(at("target/kept"), "kept");
   std::vector<HostResult> moved = host_.moveFiles(
       at("work"), at("target"),
-      {{"new", "new", false}, {"over", "OVER", true}, {"kept", "kept", false}, {"gone", "gone"}});
-  EXPECT_EQ(moved, (std::vector<HostResult>{HostResult::done, HostResult::done, HostResult::exists,
-                                            HostResult::failed}));
+      {{"new", "new", false}, {"over", "OVER", true}, {"kept", "kept", false}, {"later", "later"}});
+  EXPECT_EQ(moved,
+            (std::vector<HostResult>{HostResult::done, HostResult::done, HostResult::exists}));
   EXPECT_EQ(read(at("target/new")), "new");
   EXPECT_EQ(read(at("target/OVER")), "fresh");
+  EXPECT_EQ(read(at("work/over")), "stale");  // what it replaced, kept where it came from
   EXPECT_EQ(read(at("target/kept")), "kept");
   EXPECT_EQ(read(at("work/kept")), "unwanted");
+  EXPECT_FALSE(fs::exists(at("target/later")));
+  // The same moves made the other way put everything back.
+  EXPECT_EQ(host_.moveFiles(at("target"), at("work"), {{"OVER", "over", true}, {"new", "new"}}),
+            (std::vector<HostResult>{HostResult::done, HostResult::done}));
+  EXPECT_EQ(read(at("target/OVER")), "stale");
+  EXPECT_EQ(read(at("work/over")), "fresh");
+  EXPECT_FALSE(fs::exists(at("target/new")));
+  EXPECT_EQ(read(at("work/new")), "new");
+  EXPECT_EQ(host_.moveFiles(at("work"), at("target"), {{"gone", "gone"}}),
+            std::vector<HostResult>{HostResult::failed});
 
   // A folder that is a symbolic link is not entered.
   fs::create_directory_symlink(at("target"), at("alias"));
@@ -157,8 +169,39 @@ TEST_F(DosHostFsTest, FilesAreWrittenToTheDiskOnlyWhenEachCanBe) {
   write(at("b"), "b");
   EXPECT_TRUE(host_.flushToDisk(root_, {"a", "b"}));
   EXPECT_TRUE(host_.flushToDisk(root_, {}));
-  EXPECT_FALSE(host_.flushToDisk(root_, {"a", "missing"}));
+  EXPECT_FALSE(host_.flushToDisk(root_, {"missing"}));
   EXPECT_FALSE(host_.flushToDisk(at("missing"), {"a"}));
+  EXPECT_FALSE(host_.flushToDisk(at("missing"), {"a", "b"}));
+}
+
+TEST_F(DosHostFsTest, ReadsPartsOfAFile) {
+  write(at("a"), "0123456789");
+  EXPECT_EQ(host_.fileSize(at("a")), 10u);
+  EXPECT_EQ(host_.readBytes(at("a"), 3, 4), "3456");
+  EXPECT_EQ(host_.readBytes(at("a"), 8, 100), "89");
+  EXPECT_FALSE(host_.fileSize(at("missing")));
+  EXPECT_FALSE(host_.readBytes(at("missing"), 0, 1));
+  fs::create_directory(at("d"));
+  EXPECT_FALSE(host_.fileSize(at("d")));
+}
+
+// As root, a file is given the owner and group asked for, each when the
+// host has it (nobody, 65534, is in every Debian's /etc/passwd and
+// /etc/group; 4242424 is in none).
+TEST_F(DosHostFsTest, AsRootAFileGetsAnOwnerThatExists) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  write(at("a"), "a");
+  write(at("b"), "b");
+  EXPECT_EQ(host_.giveOwner(root_, "a", 65534, 65534), HostResult::done);
+  EXPECT_EQ(host_.giveOwner(root_, "b", 4242424, 4242424), HostResult::done);
+  struct stat st;
+  ASSERT_EQ(::lstat(at("a").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  ASSERT_EQ(::lstat(at("b").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_gid, 0u);
+  EXPECT_EQ(host_.giveOwner(root_, "missing", 65534, 65534), HostResult::failed);
 }
 
 TEST_F(DosHostFsTest, AnEmptyFolderIsReplacedWholeAndOnlyAnEmptyOne) {

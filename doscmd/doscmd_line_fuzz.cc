@@ -16,6 +16,7 @@
 #include "doscmd/dos_path.h"
 #include "doscmd/dos_pattern.h"
 #include "doscmd/fake_host.h"
+#include "doscmd/zip_bytes_for_test.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view line(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   doscmd::testing::FakeHost host;
-  host.fs.addFile("/a/BBSMSG.ZIP", "zip");
+  host.fs.addFile("/a/BBSMSG.ZIP",
+                  doscmd::testing::zipBytes(doscmd::testing::zipEntries({"GENERAL.MSG", "evil"})));
   host.fs.addFile("/a/OLD.ZIP");
   host.fs.addFile("/c/RG/archset", "program", true);
   host.fs.addFile("/c/RG/rgarch.cfg", "cfg");
@@ -108,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(insideAny(roots, name), "name to add outside", name);
     }
     if (run.program == "/usr/bin/unzip") {
-      const std::string& work = run.args.at(4);
+      const std::string& work = run.args.at(5);
       host.fs.addFile(work + "/GENERAL.MSG", "new");
       host.fs.addOther(work + "/evil");
     }

@@ -4,6 +4,7 @@
 // the interpreter's unit tests and its fuzz target.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -27,7 +28,9 @@ struct FakeNode {
   archset::HostKind kind = archset::HostKind::file;
   std::string content;
   bool executable = false;
-  int id = 0;  // the same file under two names shares an id (a hard link)
+  int id = 0;             // the same file under two names shares an id (a hard link)
+  std::uint32_t uid = 0;  // the owner and group
+  std::uint32_t gid = 0;
 };
 
 inline FakeNode folderNode() {
@@ -243,14 +246,58 @@ class FakeHostFs final : public archset::DosHostFs {
     return archset::HostResult::done;
   }
 
+  // Paths that no move may replace or enter (an immutable file).
+  std::set<std::string> fixed;
   std::vector<archset::HostResult> moveFiles(const std::string& fromFolder,
                                              const std::string& toFolder,
                                              const std::vector<archset::FileMove>& moves) override {
     std::vector<archset::HostResult> results;
-    for (const archset::FileMove& move : moves)
-      results.push_back(
-          moveFile(fromFolder + "/" + move.from, toFolder + "/" + move.to, move.replace));
+    for (const archset::FileMove& move : moves) {
+      const std::string from = fromFolder + "/" + move.from;
+      const std::string to = toFolder + "/" + move.to;
+      onPath(from);
+      onPath(to);
+      if (fixed.count(to) || fixed.count(from)) {
+        results.push_back(archset::HostResult::failed);
+      } else if (move.replace && exists(to) && exists(from)) {
+        std::swap(nodes_[to], nodes_[from]);
+        results.push_back(archset::HostResult::done);
+      } else {
+        results.push_back(moveFile(from, to, move.replace));
+      }
+      if (results.back() != archset::HostResult::done) break;
+    }
     return results;
+  }
+
+  std::optional<std::uint64_t> fileSize(const std::string& path) override {
+    onPath(path);
+    const FakeNode* n = node(path);
+    if (!n || n->kind != archset::HostKind::file) return std::nullopt;
+    return n->content.size();
+  }
+  std::optional<std::string> readBytes(const std::string& path, std::uint64_t offset,
+                                       std::size_t size) override {
+    onPath(path);
+    const FakeNode* n = node(path);
+    if (!n || n->kind != archset::HostKind::file || offset > n->content.size()) {
+      return std::nullopt;
+    }
+    return n->content.substr(offset, size);
+  }
+
+  bool asRoot = false;  // giveOwner changes owners
+  std::set<std::uint32_t> users = {0};
+  std::set<std::uint32_t> groups = {0};
+  archset::HostResult giveOwner(const std::string& folder, const std::string& name,
+                                std::uint32_t uid, std::uint32_t gid) override {
+    onPath(folder);
+    auto it = nodes_.find(folder + "/" + name);
+    if (it == nodes_.end()) return archset::HostResult::failed;
+    if (!asRoot) return archset::HostResult::done;
+    if (users.count(uid)) it->second.uid = uid;
+    if (groups.count(gid)) it->second.gid = gid;
+    return archset::HostResult::done;
   }
 
   void removeTree(const std::string& path) override {

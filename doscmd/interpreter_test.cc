@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "doscmd/fake_host.h"
+#include "doscmd/zip_bytes_for_test.h"
 
 namespace doscmd {
 namespace {
@@ -15,7 +16,7 @@ TEST(Interpreter, CommandWordsIgnoreCase) {
   EXPECT_EQ(host.run("Md a:\\dir"), "");
   EXPECT_EQ(host.run("dEl a:\\x.txt"), "");
   EXPECT_EQ(host.fs.pathsBelow("/a"), std::vector<std::string>{"/a/dir"});
-  host.fs.addFile("/a/B.ZIP");
+  host.fs.addFile("/a/B.ZIP", testing::zipBytes({}));
   host.run("pkzip -ex a:\\b.zip c:\\*.*");
   host.run("pkzip.exe -ex a:\\b.zip c:\\*.*");
   host.run("Pkunzip a:\\b.zip");

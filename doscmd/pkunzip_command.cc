@@ -1,12 +1,17 @@
 #include "doscmd/pkunzip_command.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "doscmd/archiver_args.h"
+#include "doscmd/argument_check.h"
 #include "doscmd/folder_index.h"
 #include "doscmd/host_lookup.h"
 #include "doscmd/work_folder.h"
+#include "doscmd/zip_directory.h"
+#include "platform/dos_case.h"
 
 namespace doscmd {
 namespace {
@@ -99,39 +104,285 @@ std::optional<std::pair<ExitStatus, std::string_view>> unzipFailure(const HostRu
   }
 }
 
-// Decides for every file unzip made (a move's `from`, in the work folder)
-// where it goes in the target, asking about files that exist; nothing is
-// moved yet. nullopt when a break came during a question.
-std::optional<std::vector<FileMove>> plan(Session& session, std::vector<HostEntry>& made,
-                                          FolderIndex& index) {
-  sortByName(made);
-  std::vector<FileMove> placements;
-  placements.reserve(made.size());
-  std::optional<Answer> always;  // after [A]ll or [N]one
-  for (const HostEntry& entry : made) {
-    const std::string shown = printableName(entry.name);
-    if (entry.kind != HostKind::file) {
-      session.say("  Skipping: " + shown);
-      continue;
+// One PKUNZIP: the archive, the folder it goes into, and the work on the
+// way there.
+class Restore {
+ public:
+  Restore(Session& session, ArchiveFile archive, std::string target, bool isRoot)
+      : session_(session),
+        archive_(std::move(archive)),
+        target_(std::move(target)),
+        isRoot_(isRoot),
+        notExtracted_(" - " + printableName(archive_.name) + " not extracted") {}
+
+  // The steps of a restore; each says why when it stops it.
+  void run(const std::string& unzip) {
+    if (!readTarget() || !readArchive() || !makeWork() || !extract(unzip) || !checkNames() ||
+        !plan() || !giveOwners() || !flush()) {
+      return;
     }
-    const HostEntry* existing = index.find(entry.name);
-    if (existing && existing->kind != HostKind::file) {
-      session.fail(kCannotDo, std::string(kFileCreationError) + " - " + shown);
-      continue;
+    putInPlace();
+  }
+
+ private:
+  void refuse(ExitStatus status, std::string_view reason) {
+    session_.fail(status, std::string(reason) + notExtracted_);
+  }
+  // One entry named, then the archive refused.
+  bool refuseFor(std::string_view name) {
+    session_.fail(kCannotDo, std::string(kFileCreationError) + " - " + printableName(name));
+    refuse(kCannotDo, kFileCreationError);
+    return false;
+  }
+
+  // The target is read once: what is there, and what an earlier run left.
+  bool readTarget() {
+    std::optional<std::vector<HostEntry>> existing = listWithoutAbandonedWork(session_.fs, target_);
+    if (!existing) {
+      refuse(kCannotDo, kAccessDenied);
+      return false;
     }
-    if (existing) {
-      Answer answer = always ? *always : askReplace(session, existing->name);
-      if (answer == Answer::interrupted) return std::nullopt;
+    wasEmpty_ = existing->empty();
+    index_.emplace(std::move(*existing));
+    return true;
+  }
+
+  // The archive's own list of entries: each regular file must be one that
+  // this host can make under its name exactly (without its folders), and
+  // none may need a password. Nothing is extracted otherwise.
+  bool readArchive() {
+    const std::string path = joinHostPath(archive_.folder, archive_.name);
+    std::optional<std::uint64_t> size = session_.fs.fileSize(path);
+    std::optional<std::vector<ZipEntry>> entries;
+    if (size) {
+      entries = readZipDirectory(*size, [&](std::uint64_t offset, std::size_t count) {
+        return session_.fs.readBytes(path, offset, count);
+      });
+    }
+    if (!entries) {
+      refuse(kArchiverFailed, kArchiveDamaged);
+      return false;
+    }
+    for (ZipEntry& entry : *entries) {
+      if (entry.encrypted) {
+        refuse(kArchiverFailed, printableName(entry.name) + " is encrypted");
+        return false;
+      }
+      if (entry.isFolder()) continue;
+      std::string name = entry.lastName();
+      if (!canBeMade(name) || !byName_.try_emplace(name, std::move(entry)).second) {
+        return refuseFor(name.empty() ? entry.name : name);
+      }
+    }
+    return true;
+  }
+
+  // A name this host can give a file as it is.
+  static bool canBeMade(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.size() <= 255 &&
+           name.find('\0') == std::string_view::npos;
+  }
+
+  // Into an empty folder (a restore onto a new disk), unzip works in a
+  // folder beside it that then takes its place whole; otherwise inside
+  // it, and each file is moved in. Either way the work stays on the
+  // target's file system and inside its drive.
+  bool makeWork() {
+    const std::string parent = target_.substr(0, target_.rfind('/'));
+    if (wasEmpty_ && !isRoot_ && !parent.empty() && session_.fs.sameFileSystem(parent, target_)) {
+      listWithoutAbandonedWork(session_.fs, parent);
+      work_.emplace(session_.fs, parent);
+      besideTarget_ = work_->path().has_value();  // none where the user may not write
+    }
+    if (!besideTarget_) work_.emplace(session_.fs, target_);
+    if (!work_->path()) {
+      refuse(kCannotDo, kFileCreationError);
+      return false;
+    }
+    return true;
+  }
+
+  // unzip, with names kept as they are (control bytes included), without
+  // the entries' folders. The folder part of the archive's path is taken
+  // literally by unzip; only its last name is matched as a pattern. unzip
+  // has nothing to read and no terminal: it can ask nothing (a full disk
+  // is then its "no").
+  bool extract(const std::string& unzip) {
+    std::string archiveArg = joinHostPath(archive_.folder, escapeUnzipWildcards(archive_.name));
+    SkipWatch output;
+    archset::HostRun run{unzip,
+                         {"-q", "-^", "-j", "-o", "-d", workPath(), "--", archiveArg},
+                         {"UNZIP", "UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"},
+                         std::nullopt,
+                         [&](std::string_view bytes) { output.feed(bytes); }};
+    HostRunEnd end = session_.spawn.run(run);
+    if (end.how == HostRunEnd::How::notStarted) {
+      session_.fail(kNotFound, kBadCommand);
+      return false;
+    }
+    if (session_.signalled() != 0) {
+      refuse(kArchiverFailed, kInterrupted);
+      return false;
+    }
+    if (auto failure = unzipFailure(end, output.skipped())) {
+      refuse(failure->first, failure->second);
+      return false;
+    }
+    return true;
+  }
+
+  // What unzip made is the archive's list, name for name: else a name was
+  // changed on the way, and the archive is refused with the entry it lost.
+  bool checkNames() {
+    std::optional<std::vector<HostEntry>> listed = session_.fs.list(workPath());
+    if (!listed) {
+      refuse(kCannotDo, kFileCreationError);
+      return false;
+    }
+    made_ = std::move(*listed);
+    sortByName(made_);
+    std::unordered_set<std::string_view> found;
+    for (const HostEntry& entry : made_) {
+      if (!byName_.count(entry.name)) return refuseFor(entry.name);
+      found.insert(entry.name);
+    }
+    for (const auto& [name, entry] : byName_) {
+      if (!found.count(name)) return refuseFor(name);
+    }
+    return true;
+  }
+
+  // Decides for every file unzip made where it goes in the target, asking
+  // about files that were there before (every question before anything is
+  // moved). A name matches an existing file of another letter case only
+  // when the archive holds no other name of that spelling: names that
+  // differ in case only are each restored as themselves.
+  bool plan() {
+    std::unordered_map<std::string, int> spellings;
+    for (const HostEntry& entry : made_) {
+      if (entry.kind == HostKind::file) ++spellings[archset::upperAscii(entry.name)];
+    }
+    std::optional<Answer> always;  // after [A]ll or [N]one
+    bool inTheWay = false;
+    for (const HostEntry& entry : made_) {
+      if (entry.kind != HostKind::file) {
+        session_.say("  Skipping: " + printableName(entry.name));
+        continue;
+      }
+      const HostEntry* existing = index_->find(entry.name);
+      if (existing && existing->name != entry.name &&
+          spellings[archset::upperAscii(entry.name)] > 1) {
+        existing = nullptr;
+      }
+      if (!existing) {
+        placements_.push_back({entry.name, entry.name, false});
+        continue;
+      }
+      if (existing->kind != HostKind::file) {
+        session_.fail(kCannotDo,
+                      std::string(kFileCreationError) + " - " + printableName(entry.name));
+        inTheWay = true;
+        continue;
+      }
+      Answer answer = always ? *always : askReplace(session_, existing->name);
+      if (answer == Answer::interrupted) {
+        refuse(kArchiverFailed, kInterrupted);
+        return false;
+      }
       if (answer == Answer::all || answer == Answer::none) always = answer;
-      if (answer == Answer::no || answer == Answer::none) continue;
-      placements.push_back({entry.name, existing->name, true});
-    } else {
-      placements.push_back({entry.name, entry.name, false});
-      index.add(HostEntry{entry.name, HostKind::file});
+      if (answer == Answer::no || answer == Answer::none) {
+        ++declined_;
+        continue;
+      }
+      placements_.push_back({entry.name, existing->name, true});
+    }
+    // An entry in the way of one file stops the whole archive, before
+    // anything has moved.
+    if (inTheWay) refuse(kCannotDo, kFileCreationError);
+    return !inTheWay;
+  }
+
+  // Run as root, each file gets the owner and group the archive holds.
+  bool giveOwners() {
+    for (const FileMove& placement : placements_) {
+      const ZipEntry& entry = byName_.at(placement.from);
+      if (!entry.uid) continue;
+      if (session_.fs.giveOwner(workPath(), placement.from, *entry.uid, *entry.gid) !=
+          HostResult::done) {
+        return refuseFor(placement.from);
+      }
+    }
+    return true;
+  }
+
+  // What replaces a file is on the disk first, so that a crash cannot
+  // leave a file cut short in the place of a good one.
+  bool flush() {
+    std::vector<std::string> replacing;
+    for (const FileMove& placement : placements_) {
+      if (placement.replace) replacing.push_back(placement.from);
+    }
+    if (!replacing.empty() && !session_.fs.flushToDisk(workPath(), replacing)) {
+      refuse(kCannotDo, kFileCreationError);
+      return false;
+    }
+    return true;
+  }
+
+  // Renames only from here on: quick, and finished even when a signal
+  // comes. The work takes the target's place whole when it is exactly
+  // what goes there; otherwise each file is moved in, and when one cannot
+  // be, those moved already go back, and the files they replaced with
+  // them.
+  void putInPlace() {
+    if (besideTarget_ && declined_ == 0 && swapWhole()) return sayExtracted();
+    std::vector<HostResult> moved = session_.fs.moveFiles(workPath(), target_, placements_);
+    if (moved.size() == placements_.size() && (moved.empty() || moved.back() == HostResult::done)) {
+      return sayExtracted();
+    }
+    const std::size_t failed = moved.size() - 1;
+    std::vector<FileMove> back;
+    for (std::size_t i = failed; i-- > 0;) {
+      const FileMove& placement = placements_[i];
+      back.push_back({placement.to, placement.from, placement.replace});
+    }
+    std::vector<HostResult> undone = session_.fs.moveFiles(target_, workPath(), back);
+    refuseFor(placements_[failed].from);
+    for (std::size_t i = undone.empty() ? 0 : undone.size() - 1; i < back.size(); ++i) {
+      if (i < undone.size() && undone[i] == HostResult::done) continue;
+      session_.fail(kCannotDo, "Cannot put back " + printableName(back[i].from));
     }
   }
-  return placements;
-}
+
+  bool swapWhole() {
+    for (const HostEntry& entry : made_) {
+      if (entry.kind != HostKind::file)
+        session_.fs.removeTree(joinHostPath(workPath(), entry.name));
+    }
+    return session_.fs.replaceEmptyFolder(workPath(), target_);
+  }
+
+  void sayExtracted() {
+    for (const FileMove& placement : placements_)
+      session_.sayLater("  Extracting: " + printableName(placement.from));
+  }
+
+  const std::string& workPath() const { return *work_->path(); }
+
+  Session& session_;
+  const ArchiveFile archive_;
+  const std::string target_;
+  const bool isRoot_;  // the target is its drive's root
+  const std::string notExtracted_;
+  bool wasEmpty_ = false;
+  std::optional<FolderIndex> index_;                  // the target as it was
+  std::unordered_map<std::string, ZipEntry> byName_;  // the archive's files by host name
+  std::optional<WorkFolder> work_;
+  bool besideTarget_ = false;    // the work folder is the target's neighbour
+  std::vector<HostEntry> made_;  // what unzip made, in name order
+  std::vector<FileMove> placements_;
+  int declined_ = 0;
+};
 
 }  // namespace
 
@@ -159,111 +410,20 @@ std::string escapeUnzipWildcards(std::string_view name) {
 void runPkunzip(Session& session, const std::vector<Word>& args) {
   std::optional<std::string> unzip = session.spawn.findProgram("unzip");
   if (!unzip) return session.fail(kNotFound, kBadCommand);
-  std::optional<std::vector<Word>> words = takeOptions(session, args, {});
-  if (!words) return;
-  if (words->empty()) return session.fail(kBadCommandLine, kRequiredParameterMissing);
-  if (words->size() > 2) return session.fail(kBadCommandLine, kTooManyParameters);
+  if (!checkArguments(session, args, '-', 2)) return;
 
-  std::optional<ArchiveFile> archive = locateArchive(session, words->front(), kFileNotFound);
+  std::optional<ArchiveFile> archive = locateArchive(session, args.front(), kFileNotFound);
   if (!archive) return;
   if (!archive->exists) return session.fail(kNotFound, kFileNotFound);
-
-  ParsedPath parsed = parseDosPath(session.drives, words->size() > 1 ? (*words)[1].text : "");
+  ParsedPath parsed = parseDosPath(session.drives, args.size() > 1 ? args[1].text : "");
   if (parsed.problem == PathProblem::invalidDrive)
     return session.fail(kBadCommandLine, kInvalidDrive);
   std::optional<std::string> target;
   if (parsed.problem == PathProblem::none) target = locateFolder(session.fs, parsed.path);
   if (!target) return session.fail(kNotFound, kPathNotFound);
 
-  const std::string notExtracted = " - " + printableName(archive->name) + " not extracted";
-  // The target is read once: what is there, and what an earlier run left.
-  std::optional<std::vector<HostEntry>> existing = listWithoutAbandonedWork(session.fs, *target);
-  if (!existing) return session.fail(kCannotDo, std::string(kAccessDenied) + notExtracted);
-  // Into an empty folder (a restore onto a new disk), unzip works in a
-  // folder beside it that then takes its place whole; otherwise inside it,
-  // and each file is moved in. Either way the work stays on the target's
-  // file system and inside its drive.
-  const std::string parent = target->substr(0, target->rfind('/'));
-  bool whole = existing->empty() && *target != parsed.path.drive->root && !parent.empty() &&
-               session.fs.sameFileSystem(parent, *target);
-  if (whole) listWithoutAbandonedWork(session.fs, parent);
-  FolderIndex index(std::move(*existing));
-  std::optional<WorkFolder> workFolder;
-  workFolder.emplace(session.fs, whole ? parent : *target);
-  if (whole && !workFolder->path()) {  // a folder the user may not write to holds the target
-    whole = false;
-    workFolder.emplace(session.fs, *target);
-  }
-  const WorkFolder& work = *workFolder;
-  if (!work.path()) return session.fail(kCannotDo, std::string(kFileCreationError) + notExtracted);
-
-  // The folder part of the archive's path is taken literally by unzip;
-  // only its last name is matched as a pattern. unzip has nothing to read
-  // and no terminal: it can ask nothing (a full disk is then its "no").
-  std::string archiveArg = joinHostPath(archive->folder, escapeUnzipWildcards(archive->name));
-  SkipWatch output;
-  archset::HostRun run{*unzip,
-                       {"-q", "-j", "-o", "-d", *work.path(), "--", archiveArg},
-                       {"UNZIP", "UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"},
-                       std::nullopt,
-                       [&](std::string_view bytes) { output.feed(bytes); }};
-  HostRunEnd end = session.spawn.run(run);
-  if (end.how == HostRunEnd::How::notStarted) return session.fail(kNotFound, kBadCommand);
-  if (session.signalled() != 0)
-    return session.fail(kArchiverFailed, std::string(kInterrupted) + notExtracted);
-  if (auto failure = unzipFailure(end, output.skipped())) {
-    return session.fail(failure->first, std::string(failure->second) + notExtracted);
-  }
-
-  std::optional<std::vector<HostEntry>> listed = session.fs.list(*work.path());
-  if (!listed) return session.fail(kCannotDo, std::string(kFileCreationError) + notExtracted);
-  std::vector<HostEntry>& made = *listed;
-  const int statusBefore = session.status;
-  std::optional<std::vector<FileMove>> placements = plan(session, made, index);
-  if (!placements) return session.fail(kArchiverFailed, std::string(kInterrupted) + notExtracted);
-  // An entry in the way of one file stops the whole archive, before
-  // anything has moved.
-  if (session.status != statusBefore) {
-    return session.fail(kCannotDo, std::string(kFileCreationError) + notExtracted);
-  }
-  // The work takes the target's place whole only when it is exactly what
-  // goes there: no file declined, none put over another in another case.
-  const auto files = std::count_if(made.begin(), made.end(), [](const HostEntry& entry) {
-    return entry.kind == HostKind::file;
-  });
-  whole = whole && std::cmp_equal(files, placements->size()) &&
-          std::none_of(placements->begin(), placements->end(),
-                       [](const FileMove& placement) { return placement.replace; });
-  // Replacing a file: what replaces it is on the disk first, so that a
-  // crash cannot leave a file cut short in the place of a good one.
-  std::vector<std::string> replacing;
-  for (const FileMove& placement : *placements) {
-    if (placement.replace) replacing.push_back(placement.from);
-  }
-  if (!replacing.empty() && !session.fs.flushToDisk(*work.path(), replacing)) {
-    return session.fail(kCannotDo, std::string(kFileCreationError) + notExtracted);
-  }
-  // Renames only from here on: quick, and finished even when a signal comes.
-  if (whole) {
-    for (const HostEntry& entry : made) {
-      if (entry.kind != HostKind::file)
-        session.fs.removeTree(joinHostPath(*work.path(), entry.name));
-    }
-    if (session.fs.replaceEmptyFolder(*work.path(), *target)) {
-      for (const FileMove& placement : *placements)
-        session.sayLater("  Extracting: " + printableName(placement.from));
-      return;
-    }
-  }
-  std::vector<HostResult> moved = session.fs.moveFiles(*work.path(), *target, *placements);
-  for (std::size_t i = 0; i < placements->size(); ++i) {
-    const std::string shown = printableName((*placements)[i].from);
-    if (moved[i] == HostResult::done) {
-      session.sayLater("  Extracting: " + shown);
-    } else {
-      session.fail(kCannotDo, std::string(kFileCreationError) + " - " + shown);
-    }
-  }
+  const bool isRoot = *target == parsed.path.drive->root;
+  Restore(session, std::move(*archive), std::move(*target), isRoot).run(*unzip);
 }
 
 }  // namespace doscmd

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "doscmd/fake_host.h"
+#include "doscmd/zip_bytes_for_test.h"
 
 namespace doscmd {
 namespace {
@@ -16,11 +17,12 @@ using Args = std::vector<std::string>;
 class PkunzipTest : public ::testing::Test {
  protected:
   PkunzipTest() {
-    host_.fs.addFile("/a/BBSMSG.ZIP", "zip bytes");
+    host_.fs.addFile("/a/BBSMSG.ZIP",
+                     testing::zipBytes(testing::zipEntries({"GENERAL.MSG", "two", "evil", "sub"})));
     host_.fs.addFolder("/c/RG/MSGS");
     host_.fs.cwd = "/a";
     host_.spawn.onRun = [this](const archset::HostRun& run) {
-      const std::string& work = run.args.at(4);
+      const std::string& work = run.args.at(5);
       host_.fs.addFile(work + "/GENERAL.MSG", "new general");
       host_.fs.addFile(work + "/two", "new two");
       host_.fs.addOther(work + "/evil");
@@ -42,7 +44,7 @@ TEST_F(PkunzipTest, OnlyRegularFilesReachTheTarget) {
   // Into an empty folder: unzip works beside it, and the work takes its
   // place whole.
   EXPECT_EQ(run.args,
-            (Args{"-q", "-j", "-o", "-d", "/c/RG/.doscmd-000001", "--", "/a/BBSMSG.ZIP"}));
+            (Args{"-q", "-^", "-j", "-o", "-d", "/c/RG/.doscmd-000001", "--", "/a/BBSMSG.ZIP"}));
   EXPECT_EQ(host_.fs.replacements, 1);
   EXPECT_EQ(run.unset, (Args{"UNZIP", "UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"}));
   EXPECT_FALSE(run.input);  // nothing to read: unzip can never be answered
@@ -61,9 +63,9 @@ TEST_F(PkunzipTest, IntoAFolderThatHoldsFilesOrIsADriveOrMountedEachFileIsMovedI
   host_.fs.onOneFileSystem = false;
   host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\EMPTY");
   ASSERT_EQ(host_.spawn.runs.size(), 3u);
-  EXPECT_EQ(host_.spawn.runs[0].args.at(4), "/c/RG/DATA/.doscmd-000001");
-  EXPECT_EQ(host_.spawn.runs[1].args.at(4), "/c/.doscmd-000002");
-  EXPECT_EQ(host_.spawn.runs[2].args.at(4), "/c/RG/EMPTY/.doscmd-000003");
+  EXPECT_EQ(host_.spawn.runs[0].args.at(5), "/c/RG/DATA/.doscmd-000001");
+  EXPECT_EQ(host_.spawn.runs[1].args.at(5), "/c/.doscmd-000002");
+  EXPECT_EQ(host_.spawn.runs[2].args.at(5), "/c/RG/EMPTY/.doscmd-000003");
   EXPECT_EQ(host_.fs.replacements, 0);
   EXPECT_EQ(host_.fs.content("/c/RG/DATA/OTHER.DAT"), "kept");
   for (const char* folder : {"/c/RG/DATA", "/c", "/c/RG/EMPTY"})
@@ -75,7 +77,7 @@ TEST_F(PkunzipTest, AnEmptyFolderInAFolderThatTakesNoWorkGetsItsFilesMovedIn) {
   host_.fs.unwritable = {"/c/RG"};
   host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\NEW");
   ASSERT_EQ(host_.spawn.runs.size(), 1u);
-  EXPECT_EQ(host_.spawn.runs[0].args.at(4), "/c/RG/NEW/.doscmd-000001");
+  EXPECT_EQ(host_.spawn.runs[0].args.at(5), "/c/RG/NEW/.doscmd-000001");
   EXPECT_EQ(host_.fs.pathsBelow("/c/RG/NEW"), (Args{"/c/RG/NEW/GENERAL.MSG", "/c/RG/NEW/two"}));
   EXPECT_EQ(host_.status, kDone);
 }
@@ -87,7 +89,7 @@ TEST_F(PkunzipTest, WithoutAFolderIntoTheCurrentOne) {
 }
 
 TEST_F(PkunzipTest, TheArchiveNameIsEscapedFromUnzipsWildcards) {
-  host_.fs.addFile("/a/X[1] y.zip");
+  host_.fs.addFile("/a/X[1] y.zip", host_.fs.content("/a/BBSMSG.ZIP"));
   host_.run("PKUNZIP \"X[1] y.ZIP\" C:\\RG\\MSGS");
   ASSERT_EQ(host_.spawn.runs.size(), 1u);
   EXPECT_EQ(host_.spawn.runs[0].args.back(), "/a/X[[]1] y.zip");
@@ -277,22 +279,132 @@ TEST_F(PkunzipTest, AReplacedFileIsReplacedOnlyOnceTheNewOneIsOnTheDisk) {
   EXPECT_EQ(host_.fs.flushed.size(), 1u);
 }
 
-TEST_F(PkunzipTest, NamesThatDifferInCaseOnlyAreAskedAboutAndAnsweredIntoAnEmptyFolder) {
-  host_.spawn.onRun = [this](const archset::HostRun& run) {
-    host_.fs.addFile(run.args.at(4) + "/A.TXT", "capitals");
-    host_.fs.addFile(run.args.at(4) + "/a.txt", "small");
+struct CaseCase {
+  std::vector<std::string> before;  // the target's files, each holding "old"
+  std::deque<std::string> answers;
+  std::vector<std::string> questions;  // the names asked about, in order
+};
+
+// Names that differ in case only each come back as themselves, into an
+// empty folder and over files that are there; only files that were there
+// before are asked about, and a file of another spelling is taken for the
+// archive's only when the archive has no other spelling of that name.
+TEST_F(PkunzipTest, NamesThatDifferInCaseOnlyComeBackAsThemselves) {
+  const std::vector<std::string> names = {"A.DAT", "A.dat", "a.dat"};
+  host_.fs.addFile("/a/CASE.ZIP", testing::zipBytes(testing::zipEntries(names)));
+  host_.spawn.onRun = [&](const archset::HostRun& run) {
+    for (const std::string& name : names)
+      host_.fs.addFile(run.args.at(5) + "/" + name, "new " + name);
   };
-  host_.console.answers = {"n"};
+  const CaseCase cases[] = {
+      {{}, {}, {}},
+      {{"A.DAT", "A.dat", "a.dat"}, {"A"}, {"A.DAT"}},
+      {{"A.DAT", "A.dat", "a.dat"}, {"y", "y", "y"}, {"A.DAT", "A.dat", "a.dat"}},
+      {{"a.dat"}, {"y"}, {"a.dat"}},
+      {{"a.DAT"}, {}, {}},  // another spelling: the archive's three are new beside it
+  };
+  for (const CaseCase& c : cases) {
+    host_.fs.removeTree("/c/RG/MSGS");
+    host_.fs.addFolder("/c/RG/MSGS");
+    for (const std::string& name : c.before)
+      host_.fs.addFile("/c/RG/MSGS/" + name, "old");
+    host_.console.answers = c.answers;
+    std::string output = host_.run("PKUNZIP CASE.ZIP C:\\RG\\MSGS");
+    std::vector<std::string> asked;
+    for (std::size_t at = 0; (at = output.find("replace ", at)) != std::string::npos; ++at)
+      asked.push_back(output.substr(at + 8, output.find('?', at) - at - 8));
+    EXPECT_EQ(asked, c.questions) << output;
+    EXPECT_EQ(host_.status, kDone) << output;
+    for (const std::string& name : names)
+      EXPECT_EQ(host_.fs.content("/c/RG/MSGS/" + name), "new " + name) << output;
+    EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS").size(),
+              c.before.size() == 1 && c.before[0] == "a.DAT" ? 4u : 3u);
+  }
+}
+
+TEST_F(PkunzipTest, AnEncryptedEntryIsNamedAndNothingIsExtracted) {
+  host_.fs.addFile("/a/BBSMSG.ZIP", testing::zipBytes({testing::zipEntry("GENERAL.MSG"),
+                                                       testing::zipEntry("SECRET\x1b.DAT", true)}));
+  host_.console.terminal = true;
   EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
-            "replace A.TXT? [y]es, [n]o, [A]ll, [N]one:   Extracting: A.TXT\r\n");
-  EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/A.TXT"}));
-  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/A.TXT"), "capitals");
-  host_.fs.removeTree("/c/RG/MSGS/A.TXT");
-  host_.console.answers = {"y"};
+            "SECRET?.DAT is encrypted - BBSMSG.ZIP not extracted\r\n"
+            "Press any key to continue . . .\r\n");
+  EXPECT_EQ(host_.status, kArchiverFailed);
+  EXPECT_TRUE(host_.spawn.runs.empty());  // unzip never gets to ask for a password
+  EXPECT_TRUE(host_.fs.pathsBelow("/c/RG/MSGS").empty());
+  // Not a ZIP archive at all: damaged, and unzip does not run either.
+  host_.fs.addFile("/a/BBSMSG.ZIP", "zip bytes");
+  EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
+            "Archive damaged - BBSMSG.ZIP not extracted\r\nPress any key to continue . . .\r\n");
+  EXPECT_TRUE(host_.spawn.runs.empty());
+}
+
+// One file that cannot be replaced when the files move in: those moved
+// already go back, the files they replaced with them.
+TEST_F(PkunzipTest, AReplacementThatFailsAtTheMovePutsEverythingBack) {
+  for (const char* fixed : {"/c/RG/MSGS/GENERAL.MSG", "/c/RG/MSGS/two"}) {
+    host_.fs.addFile("/c/RG/MSGS/GENERAL.MSG", "old general");
+    host_.fs.addFile("/c/RG/MSGS/two", "old two");
+    host_.fs.addFile("/c/RG/MSGS/KEPT", "kept");
+    host_.fs.fixed = {fixed};
+    host_.console.answers = {"A"};
+    const std::string name = std::string(fixed).substr(11);
+    EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
+              "replace GENERAL.MSG? [y]es, [n]o, [A]ll, [N]one:   Skipping: evil\r\n"
+              "  Skipping: sub\r\nFile creation error - " +
+                  name + "\r\nFile creation error - BBSMSG.ZIP not extracted\r\n");
+    EXPECT_EQ(host_.status, kCannotDo);
+    EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"),
+              (Args{"/c/RG/MSGS/GENERAL.MSG", "/c/RG/MSGS/KEPT", "/c/RG/MSGS/two"}));
+    EXPECT_EQ(host_.fs.content("/c/RG/MSGS/GENERAL.MSG"), "old general") << fixed;
+    EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), "old two") << fixed;
+  }
+  // A new file that cannot move in takes the replaced ones back too.
+  host_.fs.removeTree("/c/RG/MSGS/two");
+  host_.fs.fixed = {"/c/RG/MSGS/two"};
+  host_.console.answers = {"A"};
   host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
-  EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/A.TXT"}));
-  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/A.TXT"), "small");
-  EXPECT_EQ(host_.fs.replacements, 0);
+  EXPECT_EQ(host_.status, kCannotDo);
+  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/GENERAL.MSG"), "old general");
+  EXPECT_FALSE(host_.fs.exists("/c/RG/MSGS/two"));
+}
+
+struct OwnerCase {
+  bool asRoot;
+  std::uint32_t uid, gid;          // stored in the archive
+  std::uint32_t wantUid, wantGid;  // the file's afterwards
+};
+
+// Run as root, a file gets the owner and group the archive holds, each
+// when the host knows it; otherwise it is the user's, as made.
+TEST_F(PkunzipTest, RunAsRootEachFileGetsTheOwnerTheArchiveHolds) {
+  const OwnerCase cases[] = {
+      {true, 65534, 65534, 65534, 65534},
+      {true, 4242, 65534, 0, 65534},  // no such user
+      {true, 65534, 4242, 65534, 0},  // no such group
+      {false, 65534, 65534, 0, 0},
+  };
+  host_.fs.users = {0, 65534};
+  host_.fs.groups = {0, 65534};
+  for (const OwnerCase& c : cases) {
+    host_.fs.removeTree("/c/RG/MSGS");
+    host_.fs.addFolder("/c/RG/MSGS");
+    host_.fs.asRoot = c.asRoot;
+    host_.fs.addFile("/a/BBSMSG.ZIP",
+                     testing::zipBytes({testing::zipEntry("GENERAL.MSG", false, c.uid, c.gid),
+                                        testing::zipEntry("two")}));
+    host_.spawn.onRun = [this](const archset::HostRun& run) {
+      host_.fs.addFile(run.args.at(5) + "/GENERAL.MSG", "new general");
+      host_.fs.addFile(run.args.at(5) + "/two", "new two");
+    };
+    host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
+    ASSERT_EQ(host_.status, kDone);
+    const testing::FakeNode* file = host_.fs.node("/c/RG/MSGS/GENERAL.MSG");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->uid, c.wantUid) << c.uid << " " << c.asRoot;
+    EXPECT_EQ(file->gid, c.wantGid) << c.gid << " " << c.asRoot;
+    EXPECT_EQ(host_.fs.node("/c/RG/MSGS/two")->uid, 0u);  // the archive holds no owner
+  }
 }
 
 TEST_F(PkunzipTest, ABreakDuringTheQuestionsMovesNothing) {
@@ -310,9 +422,13 @@ TEST_F(PkunzipTest, ABreakDuringTheQuestionsMovesNothing) {
 }
 
 TEST_F(PkunzipTest, TheTargetIsReadOnceAndAbandonedWorkIsRemoved) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i)
+    names.push_back("F" + std::to_string(i));
+  host_.fs.addFile("/a/BBSMSG.ZIP", testing::zipBytes(testing::zipEntries(names)));
   host_.spawn.onRun = [this](const archset::HostRun& run) {
     for (int i = 0; i < 200; ++i)
-      host_.fs.addFile(run.args.at(4) + "/F" + std::to_string(i), "x");
+      host_.fs.addFile(run.args.at(5) + "/F" + std::to_string(i), "x");
   };
   for (int i = 0; i < 100; ++i)
     host_.fs.addFile("/c/RG/MSGS/f" + std::to_string(i * 2), "old");
@@ -329,6 +445,88 @@ TEST_F(PkunzipTest, TheTargetIsReadOnceAndAbandonedWorkIsRemoved) {
   EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS").size(), 201u);  // 100 new, 100 kept, the busy one
   EXPECT_EQ(host_.fs.content("/c/RG/MSGS/f2"), "old");
   EXPECT_EQ(host_.fs.content("/c/RG/MSGS/F1"), "x");
+}
+
+}  // namespace
+}  // namespace doscmd
+
+namespace doscmd {
+namespace {
+
+struct NameCase {
+  std::vector<std::string> listed;  // the archive's entries
+  std::vector<std::string> made;    // what unzip made of them
+  std::string message;              // "" when it is restored
+  bool unzipRuns;
+};
+
+// Every file comes back under the name it has in the archive, byte for
+// byte, or nothing of the archive does, and the message names the entry.
+TEST(PkunzipNames, EachNameComesBackExactlyOrTheArchiveIsRefused) {
+  const NameCase cases[] = {
+      {{"a\x01"
+        "b",
+        "a\nb", "ab", "d\x1b[31mX", "M\x81LLER.DAT"},
+       {"a\x01"
+        "b",
+        "a\nb", "ab", "d\x1b[31mX", "M\x81LLER.DAT"},
+       "",
+       true},
+      {{"DIR/", "DIR/x", "y"}, {"x", "y"}, "", true},  // folders are left out
+      // unzip changed names: the entries it lost are named.
+      {{"a\x01"
+        "b",
+        "ab"},
+       {"ab"},
+       "File creation error - a?b\r\nFile creation error - N.ZIP not extracted\r\n",
+       true},
+      {{"d\x1b[31mX"},
+       {"d[31mX"},
+       "File creation error - d[31mX\r\nFile creation error - N.ZIP not extracted\r\n",
+       true},
+      // Names this host cannot make, or two entries for one file: unzip
+      // never runs.
+      {{"ok", "x/.."},
+       {},
+       "File creation error - ..\r\nFile creation error - N.ZIP not extracted\r\n",
+       false},
+      {{"ok", std::string("nul\0l", 5)},
+       {},
+       "File creation error - nul?l\r\nFile creation error - N.ZIP not extracted\r\n",
+       false},
+      {{"A/same", "B/same"},
+       {},
+       "File creation error - same\r\nFile creation error - N.ZIP not extracted\r\n",
+       false},
+      {{std::string(256, 'n')},
+       {},
+       "File creation error - " + std::string(256, 'n') +
+           "\r\nFile creation error - N.ZIP not extracted\r\n",
+       false},
+  };
+  for (const NameCase& c : cases) {
+    testing::FakeHost host;
+    host.fs.addFile("/a/N.ZIP", testing::zipBytes(testing::zipEntries(c.listed)));
+    host.fs.addFolder("/c/T");
+    host.fs.addFile("/c/T/old", "old");
+    host.spawn.onRun = [&](const archset::HostRun& run) {
+      for (const std::string& name : c.made)
+        host.fs.addFile(run.args.at(5) + "/" + name, "new " + name);
+    };
+    std::string output = host.run("PKUNZIP A:\\N.ZIP C:\\T");
+    const std::string& first = c.listed.front();
+    EXPECT_EQ(host.spawn.runs.size(), c.unzipRuns ? 1u : 0u) << first;
+    if (!c.message.empty()) {
+      EXPECT_EQ(output, c.message) << first;
+      EXPECT_EQ(host.status, kCannotDo) << first;
+      EXPECT_EQ(host.fs.pathsBelow("/c/T"), (Args{"/c/T/old"})) << first;
+      continue;
+    }
+    EXPECT_EQ(host.status, kDone) << output;
+    for (const std::string& name : c.made)
+      EXPECT_EQ(host.fs.content("/c/T/" + name), "new " + name) << output;
+    EXPECT_EQ(host.fs.pathsBelow("/c/T").size(), c.made.size() + 1);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@ real drive folders, real zip and unzip, and Python's zipfile as the
 independent reader and writer of archives."""
 
 import os
+import shutil
 import stat
 import subprocess
 import sys
@@ -214,13 +215,21 @@ class DosCmd(harness.ScratchDrives, unittest.TestCase):
                 archive.writestr(name, b"escaped")
             archive.writestr("dir/", b"")
             archive.writestr(*symlink("link", victim))
-            with warnings.catch_warnings():  # the same name again, after the link
-                warnings.simplefilter("ignore")
-                archive.writestr("link", b"written through the link")
             archive.writestr(*symlink("uplink", "../../outside"))
             archive.writestr("good.txt", b"good")
+        # The same name again, after the link: the two cannot both come
+        # back, and the archive is refused whole.
+        shutil.copy(self.a("EVIL.ZIP"), self.a("TWICE.ZIP"))
+        with zipfile.ZipFile(self.a("TWICE.ZIP"), "a") as archive:
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore")
+                archive.writestr("link", b"written through the link")
         target = self.mkdir("drive c [1]*?", "T")
         before = self.tree()
+        self.assertEqual(self.dos('PKUNZIP TWICE.ZIP "C:\\T"', cwd=self.drive_a, status=3),
+                         b"File creation error - link\r\n"
+                         b"File creation error - TWICE.ZIP not extracted\r\n")
+        self.assertEqual(self.tree(), before)
         self.dos('PKUNZIP EVIL.ZIP "C:\\T"', cwd=self.drive_a, stdin=b"A\n")
         after = self.tree()
 

@@ -337,20 +337,26 @@ class Restore {
   void putInPlace() {
     if (besideTarget_ && declined_ == 0 && swapWhole()) return sayExtracted();
     std::vector<HostResult> moved = session_.fs.moveFiles(workPath(), target_, placements_);
-    if (moved.size() == placements_.size() && (moved.empty() || moved.back() == HostResult::done)) {
+    if (moved.size() == placements_.size() &&
+        std::all_of(moved.begin(), moved.end(),
+                    [](HostResult result) { return result == HostResult::done; })) {
       return sayExtracted();
     }
-    const std::size_t failed = moved.size() - 1;
+    const std::size_t failed = moved.empty() ? 0 : moved.size() - 1;
     std::vector<FileMove> back;
     for (std::size_t i = failed; i-- > 0;) {
       const FileMove& placement = placements_[i];
       back.push_back({placement.to, placement.from, placement.replace});
     }
-    std::vector<HostResult> undone = session_.fs.moveFiles(target_, workPath(), back);
     refuseFor(placements_[failed].from);
-    for (std::size_t i = undone.empty() ? 0 : undone.size() - 1; i < back.size(); ++i) {
-      if (i < undone.size() && undone[i] == HostResult::done) continue;
-      session_.fail(kCannotDo, "Cannot put back " + printableName(back[i].from));
+    // Each that cannot go back is named; the others still go.
+    for (std::size_t next = 0; next < back.size();) {
+      std::vector<FileMove> rest(back.begin() + static_cast<std::ptrdiff_t>(next), back.end());
+      std::vector<HostResult> undone = session_.fs.moveFiles(target_, workPath(), rest);
+      next += std::max<std::size_t>(undone.size(), 1);
+      if (undone.empty() || undone.back() != HostResult::done) {
+        session_.fail(kCannotDo, "Cannot put back " + printableName(back[next - 1].from));
+      }
     }
   }
 

@@ -202,6 +202,16 @@ TEST_F(DosHostFsTest, AsRootAFileGetsAnOwnerThatExists) {
   EXPECT_EQ(st.st_uid, 0u);
   EXPECT_EQ(st.st_gid, 0u);
   EXPECT_EQ(host_.giveOwner(root_, "missing", 65534, 65534), HostResult::failed);
+  // Root's own file in a folder that passes its group on gets root's group.
+  fs::create_directory(at("shared"));
+  ASSERT_EQ(::chown(at("shared").c_str(), 0, 65534), 0);
+  ASSERT_EQ(::chmod(at("shared").c_str(), 02775), 0);
+  write(at("shared/c"), "c");
+  ASSERT_EQ(::lstat(at("shared/c").c_str(), &st), 0);
+  ASSERT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(host_.giveOwner(at("shared"), "c", 0, 0), HostResult::done);
+  ASSERT_EQ(::lstat(at("shared/c").c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, 0u);
 }
 
 TEST_F(DosHostFsTest, AnEmptyFolderIsReplacedWholeAndOnlyAnEmptyOne) {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/fake_terminal.h"
+#include "console/fake_terminal_display.h"
 #include "console/field_parser.h"
 #include "console/keyboard.h"
 #include "console/line_editor.h"
@@ -34,13 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TerminalSize screenSize{1 + data[1] % 100, 2 + data[2] % 30};
   const std::string typed(reinterpret_cast<const char*>(data) + 3, size - 3);
 
-  FakeTerminal terminal(screenSize);
+  FakeTerminalDisplay terminal(screenSize);
   FakeStdStreams streams(mode != 2 ? Stream::console : Stream::redirected, output);
-  Console console(&terminal, streams);
+  Console console(&terminal.display, streams);
   std::unique_ptr<Keyboard> keyboard;
   if (mode == 0) {
     terminal.type(typed);
-    keyboard = std::make_unique<TerminalKeyboard>(*console.terminalInput());
+    keyboard = std::make_unique<TerminalKeyboard>(terminal.input);
   } else if (mode == 1) {
     keyboard = std::make_unique<ScriptedKeyboard>(std::vector<std::string>{typed});
   } else {

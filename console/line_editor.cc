@@ -38,6 +38,8 @@ std::string LineEditor::editLine() {
     const bool waiting = keyboard_.keyWaiting();
     if (!pending_.empty() && (!waiting || pending_.size() >= kMaxPending)) placePending();
     if (!waiting) showWaitingCursor();
+    // Everything since the last key reaches the screen in one write.
+    console_.flush();
 
     std::optional<Key> key = keyboard_.readKey();
     if (!key) {
@@ -201,6 +203,7 @@ void LineEditor::redraw() {
     drawn_ = line_;
     return;
   }
+  console_.showTyped(drawn_, line_);
   const std::size_t common = std::min(drawn_.size(), line_.size());
   std::size_t first = 0;
   while (first < common && drawn_[first] == line_[first])

@@ -104,7 +104,13 @@ const TypedCase kTypedCases[] = {
     {"Ctrl-R is Ins", {"ab\x0b\x12X\r"}, "Xab"},
     {"Ctrl-J does nothing else", {"ab\x0b\x12\x0aX\r"}, "Xb"},
     {"Enter anywhere returns the whole line", {"abc", kHome, "\r"}, "abc"},
-    {"UTF-8 byte by byte", {"\xc3\xa9t\xc3\xa9\r"}, "\xc3\xa9t\xc3\xa9"},
+    {"UTF-8 as the code page's bytes", {"\xc3\xa9t\xc3\xa9\r"}, "\x82t\x82"},
+    {"a character the code page lacks is not taken",
+     {"a\xe2\x82\xac"
+      "b\r"},
+     "ab",
+     1},
+    {"a byte that starts no UTF-8 is itself", {"\x82\xe9x\r"}, "\x82\xe9x"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, TypedLine, testing::ValuesIn(kTypedCases));

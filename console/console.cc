@@ -79,9 +79,12 @@ class Console::Impl final : public ScreenObserver {
   void setFunctionKeyLine(KeyLine keyLine) { screen_.setFunctionKeyLine(keyLine); }
   void setCursorShape(CursorShape shape) { shape_ = shape; }
 
-  void showTyped(std::string_view shown, std::string_view line) {
+  void showTyped(std::string_view shown, std::string_view line, bool afresh) {
     if (!display_ || display_->addressable()) return;
-    if (line.substr(0, shown.size()) == shown) {
+    if (afresh) {
+      display_->freshLine();
+      display_->appendText(line);
+    } else if (line.substr(0, shown.size()) == shown) {
       display_->appendText(line.substr(shown.size()));
     } else if (shown.substr(0, line.size()) == line) {
       display_->eraseText(static_cast<int>(shown.size() - line.size()));
@@ -226,8 +229,8 @@ void Console::echo(std::string_view bytes) {
 void Console::echoLineEnd() {
   impl_->echoLineEnd();
 }
-void Console::showTyped(std::string_view shown, std::string_view line) {
-  impl_->showTyped(shown, line);
+void Console::showTyped(std::string_view shown, std::string_view line, bool afresh) {
+  impl_->showTyped(shown, line, afresh);
 }
 void Console::moveCursor(int line, int column) {
   impl_->moveCursor(line, column);

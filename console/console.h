@@ -57,9 +57,10 @@ class Console {
   // A line end on the screen only.
   void echoLineEnd();
   // The entry line as a dumb terminal shows it changed from `shown` to
-  // `line`: text added at the end, characters rubbed out at the end, or the
-  // line afresh on a new line. Nothing on any other display.
-  void showTyped(std::string_view shown, std::string_view line);
+  // `line`: text added at the end, characters rubbed out at the end, else
+  // (or when `afresh`, for the erase of the whole line) the line afresh on
+  // a new line. Nothing on any other display.
+  void showTyped(std::string_view shown, std::string_view line, bool afresh = false);
   // Moves the cursor on the screen (lines 1..H, columns 1..W+1).
   void moveCursor(int line, int column);
   // The function-key line on line H: shown or blank; the cursor stays.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "console/console.h"
 #include "console/keyboard.h"
@@ -110,6 +111,7 @@ bool LineEditor::act(Key key) {
       break;
     case KeyKind::esc:
       insert_ = false;
+      afresh_ = !line_.empty();
       line_.clear();
       cursor_ = 0;
       break;
@@ -203,7 +205,7 @@ void LineEditor::redraw() {
     drawn_ = line_;
     return;
   }
-  console_.showTyped(drawn_, line_);
+  console_.showTyped(drawn_, line_, std::exchange(afresh_, false));
   const std::size_t common = std::min(drawn_.size(), line_.size());
   std::size_t first = 0;
   while (first < common && drawn_[first] == line_[first])

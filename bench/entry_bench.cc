@@ -23,6 +23,7 @@ constexpr std::size_t kLength = 255;
 struct Result {
   int redraws;
   std::size_t bytes;
+  std::size_t writes;
 };
 
 Result paste() {
@@ -30,6 +31,7 @@ Result paste() {
   FakeStdStreams streams;
   Console console(&terminal.display, streams);
   TerminalKeyboard keyboard(terminal.input);
+  console.flush();
   terminal.clearRecord();
   std::string typed;
   for (std::size_t i = 0; i < kLength; ++i)
@@ -37,7 +39,8 @@ Result paste() {
   terminal.type(typed + "\r");
   LineEditor editor(console, keyboard, Editing::drawn);
   editor.editLine();
-  return {editor.redraws(), terminal.output().size()};
+  console.flush();
+  return {editor.redraws(), terminal.output().size(), terminal.writes.size()};
 }
 
 Result singleKeys() {
@@ -49,10 +52,12 @@ Result singleKeys() {
     keys.push_back(std::string(1, 'a' + i % 26));
   keys.push_back("\r");
   ScriptedKeyboard keyboard(keys);
+  console.flush();
   terminal.clearRecord();
   LineEditor editor(console, keyboard, Editing::drawn);
   editor.editLine();
-  return {editor.redraws(), terminal.output().size()};
+  console.flush();
+  return {editor.redraws(), terminal.output().size(), terminal.writes.size()};
 }
 
 // A 254-character line, the cursor moved to position 127, Ins, then X.
@@ -103,12 +108,12 @@ InsertResult insertMidLine() {
 int main() {
   Result p = paste();
   std::printf(
-      "paste of %zu characters: %d redraws (target <= 16), %zu terminal bytes, "
+      "paste of %zu characters: %d redraws (target <= 16), %zu terminal bytes in %zu writes, "
       "%.3f bytes per character (target <= 1.3)\n",
-      kLength, p.redraws, p.bytes, static_cast<double>(p.bytes) / kLength);
+      kLength, p.redraws, p.bytes, p.writes, static_cast<double>(p.bytes) / kLength);
   Result s = singleKeys();
-  std::printf("%zu single keys: %d redraws, %zu terminal bytes, %.2f bytes per key\n", kLength,
-              s.redraws, s.bytes, static_cast<double>(s.bytes) / kLength);
+  std::printf("%zu single keys: %d redraws, %zu terminal bytes in %zu writes, %.2f bytes per key\n",
+              kLength, s.redraws, s.bytes, s.writes, static_cast<double>(s.bytes) / kLength);
   InsertResult i = insertMidLine();
   std::printf(
       "insert at position 127 of a 254-character line: %zu glyphs rewritten "

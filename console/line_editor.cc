@@ -31,6 +31,7 @@ std::string LineEditor::editLine() {
   drawn_.clear();
   pending_.clear();
   cursor_ = 0;
+  cursorShownAt_ = 0;
   insert_ = false;
   anchorLine_ = console_.screen().cursorLine();
   anchorColumn_ = console_.screen().cursorColumn();
@@ -231,7 +232,10 @@ void LineEditor::redraw() {
   std::string text(end - first, ' ');
   if (first < line_.size()) line_.copy(text.data(), std::min(end, line_.size()) - first, first);
 
-  hideCursor();
+  // Characters added where the cursor stands, at the end of the line, move
+  // it along as they are drawn; anything else moves it about.
+  const bool typedAtCursor = first == cursorShownAt_ && end == line_.size() && cursor_ == end;
+  if (!typedAtCursor) hideCursor();
   const int lastTextLine = screen.height() - 1;
   Place at = displayPlace(first);
   if (at.line > lastTextLine) {
@@ -250,6 +254,7 @@ void LineEditor::redraw() {
 
 void LineEditor::showCursorAt(std::size_t index) {
   if (!shown_) return;
+  cursorShownAt_ = index;
   const Screen& screen = console_.screen();
   const int lastTextLine = screen.height() - 1;
   Place at = displayPlace(index);

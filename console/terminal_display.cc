@@ -16,6 +16,8 @@ int ansiIndex(int pc) {
 }
 
 constexpr std::string_view kRubOut = "\b \b";
+// Down a few lines by line feeds costs less than a cursor address.
+constexpr int kMostLineDowns = 3;
 constexpr std::string_view kNewLine = "\r\n";
 
 }  // namespace
@@ -74,11 +76,13 @@ void TerminalDisplay::moveTo(int line, int column) {
                  *colours_) {
     // One column on: the glyph that is there already is the shortest move.
     out_ += cp437Utf8(shadow(line, column - 1).byte);
-  } else if (cursor_ && column == 1 && cursor_->line + 1 == line && line <= screen_.height - 1 &&
+  } else if (cursor_ && column == 1 && line > cursor_->line &&
+             line - cursor_->line <= kMostLineDowns && line <= screen_.height - 1 &&
              caps_.string("cr") && caps_.string("cud1")) {
-    // Down above the text area's last line: no scroll.
+    // Down to a line above the text area's last: no scroll.
     out_ += cap("cr");
-    out_ += cap("cud1");
+    for (int down = cursor_->line; down < line; ++down)
+      out_ += cap("cud1");
   } else {
     out_ += cap("cup", line - 1, column - 1);
     movedAround_ = true;
@@ -162,9 +166,20 @@ void TerminalDisplay::put(DisplayPosition at, DisplayCell cell) {
   draw(at.line, at.column);
 }
 
+void TerminalDisplay::markDrawingStart() {
+  drawingStart_ = DrawingStart{out_.size(), cursor_, colours_, bold_};
+}
+
 void TerminalDisplay::clear(DisplayCell blank) {
   std::fill(cells_.begin(), cells_.end(), blank);
   if (otherOutput_ || !addressable_) return;
+  // What was drawn since the last flush is erased before it is seen.
+  if (drawingStart_.at <= out_.size()) {
+    out_.resize(drawingStart_.at);
+    cursor_ = drawingStart_.cursor;
+    colours_ = drawingStart_.colours;
+    bold_ = drawingStart_.bold;
+  }
   setColours({blank.foreground, blank.background});
   movedAround_ = true;
   if (auto clear = caps_.string("clear")) {
@@ -236,10 +251,12 @@ void TerminalDisplay::showCursor(CursorShape shape) {
 
 void TerminalDisplay::write() {
   movedAround_ = false;
-  if (out_.empty()) return;
-  std::string out;
-  out.swap(out_);
-  terminal_.write(out);
+  if (!out_.empty()) {
+    std::string out;
+    out.swap(out_);
+    terminal_.write(out);
+  }
+  markDrawingStart();
 }
 
 void TerminalDisplay::flush() {
@@ -311,6 +328,7 @@ void TerminalDisplay::startProgramUse() {
     out_ += cap("civis");
     cursorShown_ = false;
   }
+  markDrawingStart();
 }
 
 void TerminalDisplay::resetRegion() {

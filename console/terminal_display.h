@@ -118,6 +118,17 @@ class TerminalDisplay final : public Display {
   std::optional<bool> bold_;        // with eight colours: whether bold is on
   std::optional<bool> cursorShown_;
   std::optional<CursorShape> shapeSent_;  // underline or block, when known
+  // Where the collected output holds only drawing (cells, moves, colours,
+  // scrolls), and the terminal's state there: a clear makes that drawing
+  // pointless, so it is dropped.
+  struct DrawingStart {
+    std::size_t at = 0;
+    std::optional<Position> cursor;
+    std::optional<Colours> colours;
+    std::optional<bool> bold;
+  };
+  void markDrawingStart();
+  DrawingStart drawingStart_{};
   DisplayPosition wantedAt_{};
   CursorShape wanted_ = CursorShape::hidden;
 };

@@ -207,6 +207,28 @@ TEST(TerminalDisplay, ScrollsByTheRegionOrDrawsTheTextAreaAgain) {
   }
 }
 
+// What is drawn and then cleared within one update never reaches the
+// terminal; the colours it set are not assumed either.
+TEST(TerminalDisplay, ClearDropsWhatWasDrawnSinceTheLastFlush) {
+  Shown s;
+  s.type("banner", 1, 1);
+  s.display().put({2, 1}, glyph('x', 15));
+  s.display().clear(DisplayCell{' ', 8, 0});
+  s.type("ab", 1, 1);
+  s.display().setCursor({1, 3}, CursorShape::hidden);
+  EXPECT_EQ(s.flushed(), "\x1b(B\x1b[m\x1b[90m\x1b[40m\x1b[H\x1b[2J\x1b[37mab");
+}
+
+TEST(TerminalDisplay, DownAFewLinesByLineFeeds) {
+  Shown s(FakeCapabilities::xterm256());
+  s.display().clear(kBlank);
+  s.type("a", 1, 1);
+  s.type("b", 3, 1);
+  s.type("c", 4, 1);  // the last line: addressed, a line feed on line 3 would scroll
+  s.display().setCursor({4, 2}, CursorShape::hidden);
+  EXPECT_TRUE(s.flushed().ends_with("a\r\n\nb\x1b[4;1Hc"));
+}
+
 TEST(TerminalDisplay, ClearsWithClearOrByDrawing) {
   Shown s;
   s.display().clear(kBlank);

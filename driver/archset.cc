@@ -56,10 +56,11 @@ int main(int argc, char** argv) {
 
     PosixStdStreams streams;
     std::unique_ptr<Terminal> terminal = openConsoleTerminal(streams);
-    std::unique_ptr<TerminalCapabilities> capabilities = loadTerminfo();
+    std::unique_ptr<TerminalCapabilities> capabilities;
     std::optional<TerminalInput> keys;
     std::optional<TerminalDisplay> display;
     if (terminal) {
+      capabilities = loadTerminfo();
       keys.emplace(*terminal);
       display.emplace(*terminal, *keys, *capabilities);
     }

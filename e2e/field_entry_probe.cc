@@ -33,10 +33,11 @@ int main(int argc, char** argv) {
   PosixSignals signals(reportLead(ErrorCode::divisionByZero, moduleName()),
                        reportLead(ErrorCode::overflow, moduleName()));
   signals.take();
-  std::unique_ptr<TerminalCapabilities> capabilities = loadTerminfo();
+  std::unique_ptr<TerminalCapabilities> capabilities;
   std::optional<TerminalInput> keys;
   std::optional<TerminalDisplay> display;
   if (terminal) {
+    capabilities = loadTerminfo();
     keys.emplace(*terminal);
     display.emplace(*terminal, *keys, *capabilities);
   }

@@ -27,10 +27,11 @@ int main(int argc, char** argv) {
   std::string_view scenario = argc > 1 ? argv[1] : "";
   PosixStdStreams streams;
   std::unique_ptr<Terminal> terminal = openConsoleTerminal(streams);
-  std::unique_ptr<TerminalCapabilities> capabilities = loadTerminfo();
+  std::unique_ptr<TerminalCapabilities> capabilities;
   std::optional<TerminalInput> input;
   std::optional<TerminalDisplay> display;
   if (terminal) {
+    capabilities = loadTerminfo();
     input.emplace(*terminal);
     display.emplace(*terminal, *input, *capabilities);
   }

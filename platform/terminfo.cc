@@ -37,14 +37,21 @@ const char* raw(const char* name) {
   return value;
 }
 
+// The entry read for one terminal type; each lookup makes it the library's
+// current one, so that entries read later do not change what it answers.
 class Terminfo final : public TerminalCapabilities {
  public:
-  explicit Terminfo(bool known) : known_(known) {}
+  explicit Terminfo(TERMINAL* entry) : entry_(entry) {}
+  ~Terminfo() override {
+    if (entry_) ::del_curterm(entry_);
+  }
+  Terminfo(const Terminfo&) = delete;
+  Terminfo& operator=(const Terminfo&) = delete;
 
-  bool known() const override { return known_; }
+  bool known() const override { return entry_ != nullptr; }
 
   std::optional<std::string> string(const char* name, int p1, int p2) const override {
-    if (!known_) return std::nullopt;
+    if (!use()) return std::nullopt;
     const char* value = raw(name);
     if (!value) return std::nullopt;
     // Only strings that take parameters go through the formatter: a '%' in
@@ -57,26 +64,34 @@ class Terminfo final : public TerminalCapabilities {
   }
 
   std::optional<int> number(const char* name) const override {
-    if (!known_) return std::nullopt;
+    if (!use()) return std::nullopt;
     int value = ::tigetnum(name);
     if (value < 0) return std::nullopt;
     return value;
   }
 
-  bool flag(const char* name) const override { return known_ && ::tigetflag(name) > 0; }
+  bool flag(const char* name) const override { return use() && ::tigetflag(name) > 0; }
 
  private:
-  bool known_;
+  bool use() const {
+    if (!entry_) return false;
+    if (cur_term != entry_) ::set_curterm(entry_);
+    return true;
+  }
+
+  TERMINAL* entry_;
 };
 
 }  // namespace
 
 std::unique_ptr<TerminalCapabilities> loadTerminfo(const char* term) {
-  if (term == nullptr || *term == '\0') return std::make_unique<Terminfo>(false);
+  if (term == nullptr || *term == '\0') return std::make_unique<Terminfo>(nullptr);
   int status = 0;
   // With a place for the status, a missing entry is reported, not printed.
-  bool known = ::setupterm(term, STDOUT_FILENO, &status) == 0 && status == 1;
-  return std::make_unique<Terminfo>(known);
+  if (::setupterm(term, STDOUT_FILENO, &status) != 0 || status != 1) {
+    return std::make_unique<Terminfo>(nullptr);
+  }
+  return std::make_unique<Terminfo>(cur_term);
 }
 
 std::unique_ptr<TerminalCapabilities> loadTerminfo() {

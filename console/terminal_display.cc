@@ -18,6 +18,8 @@ int ansiIndex(int pc) {
 constexpr std::string_view kRubOut = "\b \b";
 // Down a few lines by line feeds costs less than a cursor address.
 constexpr int kMostLineDowns = 3;
+// Fewer blanks are drawn: an erase and the move after it cost as much.
+constexpr int kShortestErase = 8;
 constexpr std::string_view kNewLine = "\r\n";
 
 }  // namespace
@@ -163,7 +165,38 @@ void TerminalDisplay::put(DisplayPosition at, DisplayCell cell) {
   if (screen_.width < 1) return;
   shadow(at.line, at.column) = cell;
   if (otherOutput_ || !addressable_) return;
+  if (cell.byte == ' ' && erasesInBackground_) {
+    if (blanks_ && blanks_->line == at.line && blanks_->column + blanks_->count == at.column &&
+        blanks_->blank == cell) {
+      ++blanks_->count;
+      return;
+    }
+    settleBlanks();
+    blanks_ = BlankRun{at.line, at.column, 1, cell};
+    return;
+  }
+  settleBlanks();
   draw(at.line, at.column);
+}
+
+void TerminalDisplay::settleBlanks() {
+  if (!blanks_) return;
+  const BlankRun run = *blanks_;
+  blanks_.reset();
+  if (run.count >= kShortestErase) {
+    const bool toLineEnd = run.column + run.count == screen_.width + 1;
+    std::optional<std::string> erase =
+        toLineEnd && caps_.string("el") ? caps_.string("el") : caps_.string("ech", run.count);
+    if (erase) {
+      // The cursor stays where the erase began.
+      moveTo(run.line, run.column);
+      setColours({run.blank.foreground, run.blank.background});
+      out_ += *erase;
+      return;
+    }
+  }
+  for (int column = run.column; column < run.column + run.count; ++column)
+    draw(run.line, column);
 }
 
 void TerminalDisplay::markDrawingStart() {
@@ -173,6 +206,7 @@ void TerminalDisplay::markDrawingStart() {
 void TerminalDisplay::clear(DisplayCell blank) {
   std::fill(cells_.begin(), cells_.end(), blank);
   if (otherOutput_ || !addressable_) return;
+  blanks_.reset();
   // What was drawn since the last flush is erased before it is seen.
   if (drawingStart_.at <= out_.size()) {
     out_.resize(drawingStart_.at);
@@ -198,6 +232,7 @@ void TerminalDisplay::scrollTextArea(DisplayCell blank) {
   std::copy(cells_.begin() + lineCells, textAreaEnd, cells_.begin());
   std::fill(textAreaEnd - lineCells, textAreaEnd, blank);
   if (otherOutput_ || !addressable_) return;
+  settleBlanks();
   movedAround_ = true;
   if (caps_.string("csr")) {
     // The line scrolled in is erased in the terminal's current background.
@@ -264,6 +299,7 @@ void TerminalDisplay::flush() {
     write();
     return;
   }
+  settleBlanks();
   // Drawing that jumped about hides a shown cursor meanwhile; the move that
   // puts it in its place afterwards does not.
   const bool jumped = movedAround_;
@@ -298,6 +334,7 @@ void TerminalDisplay::freshLine() {
 
 void TerminalDisplay::beginOtherOutput(DisplayPosition at, DisplayCell colours) {
   if (addressable_) {
+    settleBlanks();
     placeCursor(at);
     setColours({colours.foreground, colours.background});
   }
@@ -319,6 +356,7 @@ std::string TerminalDisplay::startShape() const {
 
 void TerminalDisplay::startProgramUse() {
   forgetAll();
+  blanks_.reset();
   if (!addressable_) return;
   if (auto region = caps_.string("csr", 0, screen_.height - 2)) {
     out_ += *region;
@@ -359,6 +397,7 @@ void TerminalDisplay::take(DisplaySize screen) {
 
 void TerminalDisplay::lend(DisplayPosition at) {
   if (addressable_) {
+    settleBlanks();
     resetRegion();
     showCursor(CursorShape::underline);
     placeCursor(at);
@@ -388,6 +427,7 @@ std::optional<DisplayPosition> TerminalDisplay::takeBack() {
 
 void TerminalDisplay::release(DisplayPosition at) {
   if (addressable_) {
+    settleBlanks();
     resetRegion();
     placeCursor(at);
     out_ += cap("sgr0");

@@ -128,6 +128,16 @@ class TerminalDisplay final : public Display {
     std::optional<bool> bold;
   };
   void markDrawingStart();
+  // Blanks put one after another on a line, not yet sent: a long run is
+  // erased (el to the end of the line, else ech) rather than drawn.
+  struct BlankRun {
+    int line;
+    int column;
+    int count;
+    DisplayCell blank;
+  };
+  void settleBlanks();
+  std::optional<BlankRun> blanks_;
   DrawingStart drawingStart_{};
   DisplayPosition wantedAt_{};
   CursorShape wanted_ = CursorShape::hidden;

@@ -229,6 +229,34 @@ TEST(TerminalDisplay, DownAFewLinesByLineFeeds) {
   EXPECT_TRUE(s.flushed().ends_with("a\r\n\nb\x1b[4;1Hc"));
 }
 
+// A long run of blanks is erased where the terminal erases in the current
+// background: to the end of the line by el, inside it by ech; a short one,
+// or one on a terminal that erases in its own background, is drawn.
+TEST(TerminalDisplay, LongRunsOfBlanksAreErased) {
+  struct Row {
+    const char* name;
+    FakeCapabilities entry;
+    int from, count;
+    std::string sent;
+  } rows[] = {
+      {"to the end", FakeCapabilities::xterm256(), 2, 9, "\x1b[1;2H\x1b[K"},
+      {"inside the line", FakeCapabilities::xterm256(), 1, 8, "\r\x1b[8X"},
+      {"short", FakeCapabilities::xterm256(), 3, 3, "\x1b[1;3H   "},
+      {"no bce", FakeCapabilities::xterm256().without("bce"), 2, 9, "\x1b[1;2H         "},
+  };
+  for (Row& row : rows) {
+    Shown s(row.entry);
+    s.display().clear(kBlank);
+    s.type("0123456789", 1, 1);
+    s.display().setCursor({1, 11}, CursorShape::hidden);
+    s.flushed();
+    for (int i = 0; i < row.count; ++i)
+      s.display().put({1, row.from + i}, kBlank);
+    s.display().setCursor({1, row.from}, CursorShape::hidden);
+    EXPECT_EQ(s.flushed(), row.sent) << row.name;
+  }
+}
+
 TEST(TerminalDisplay, ClearsWithClearOrByDrawing) {
   Shown s;
   s.display().clear(kBlank);

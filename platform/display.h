@@ -66,7 +66,7 @@ class Display {
   // Whether the display can put a cell and the cursor anywhere. A display
   // that cannot (a dumb terminal) shows only what is written at its end, as
   // a teletype would: the console then prints as it does to a redirected
-  // output and shows the entry line with appendedText/erasedText.
+  // output and shows the entry line with appendText, eraseText and freshLine.
   virtual bool addressable() const = 0;
 
   // --- Updates ------------------------------------------------------------

@@ -220,6 +220,9 @@ class EveryTerminal(unittest.TestCase):
     def test_the_screen_drawn_is_the_same_on_every_addressable_terminal(self):
         reference = self.runs["xterm-256color"]
         self.assertIn(MENU_PROMPT, reference.screens["menu"][16])
+        # Each typed character one cell: 82 shows as e acute, 81 as u umlaut.
+        self.assertEqual(reference.screens["menu"][4].rstrip(), "\u00e9")
+        self.assertEqual(reference.screens["menu"][8].rstrip(), "a\u00e9b\u00fc")
         for name, screen in reference.screens.items():
             if name != "first":
                 self.assertEqual(screen[24].split(), [str(n) for n in range(1, 11)], name)

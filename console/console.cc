@@ -101,8 +101,13 @@ class Console::Impl final : public ScreenObserver {
 
   void writePlain(std::string_view bytes) {
     if (!outputIsConsole()) {
-      if (display_) flush();
-      streams_.writeOutput(bytes);
+      if (outputIsTeletype()) {
+        toTeletype(bytes);
+        flush();  // a report and the prompt of a key wait are seen at once
+      } else {
+        if (display_) flush();
+        streams_.writeOutput(bytes);
+      }
       for (char byte : bytes) {
         if (byte == '\r' || byte == '\n') {
           stdoutColumn_ = 0;
@@ -190,9 +195,31 @@ class Console::Impl final : public ScreenObserver {
       stdoutColumn_ = 0;
     }
     if (out.empty()) return;
-    // What the display shows of the entry line comes first.
-    if (outputIsTeletype()) flush();
-    streams_.writeOutput(out);
+    if (outputIsTeletype()) {
+      toTeletype(out);
+    } else {
+      streams_.writeOutput(out);
+    }
+  }
+
+  // Plain text on a dumb terminal, in order with the entry line it shows
+  // and in the same write: each byte as its glyph, so that no byte of a
+  // value acts as a control; CR LF a fresh line; the bell rung.
+  void toTeletype(std::string_view bytes) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const bool lineEnd = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+      if (!lineEnd && bytes[i] != '\a') continue;
+      display_->appendText(bytes.substr(from, i - from));
+      if (lineEnd) {
+        display_->freshLine();
+        ++i;
+      } else {
+        bell();
+      }
+      from = i + 1;
+    }
+    display_->appendText(bytes.substr(from));
   }
 
   Display* display_;

@@ -71,10 +71,11 @@ class Console {
   // Byte 7 to standard output (the bell rings on the console).
   void bell();
   // Plain bytes to standard output, with no colour and no fit rule, as the
-  // fatal report, "*Break*" and the redirected entry write them. When
-  // standard output is the console, the model follows what the terminal
-  // does with them: printable bytes at the cursor, CR to column 1, LF one
-  // line down (scrolling the text area).
+  // fatal report, "*Break*" and the redirected entry write them (on a dumb
+  // terminal as printed text is, and at once). When standard output is the
+  // console, the model follows what the terminal does with them: printable
+  // bytes at the cursor, CR to column 1, LF one line down (scrolling the
+  // text area).
   void writePlain(std::string_view bytes);
 
   // Sends what was changed since the last flush to the display, in one
@@ -87,7 +88,8 @@ class Console {
   // and the display can address its cursor.
   bool outputIsConsole() const;
   // Standard output is the console on a display that cannot address the
-  // cursor: printed as to a redirected output; the entry line is shown as
+  // cursor: printed as to a redirected output (the fit rule, CR LF), but
+  // through the display, each byte as its glyph; the entry line is shown as
   // it is typed (showTyped), not written again at its end.
   bool outputIsTeletype() const;
   bool inputIsConsole() const;

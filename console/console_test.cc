@@ -328,6 +328,32 @@ TEST(Console, AfterAStopTheNextOutputDrawsTheWholeScreen) {
   EXPECT_FALSE(c.terminal.continuedPending);
 }
 
+// A dumb terminal is printed on as a redirected output is (fit rule, CR LF,
+// no colours, no clearing), but each byte as its glyph, so that no byte of
+// a value acts as a control, and in one write with the entry line.
+TEST(Console, DumbTerminalGetsPlainTextAsGlyphs) {
+  FakeTerminalDisplay terminal({}, FakeCapabilities::dumb());
+  FakeStdStreams streams;
+  Console console(&terminal.display, streams);
+  EXPECT_FALSE(console.outputIsConsole());
+  EXPECT_TRUE(console.outputIsTeletype());
+  console.setColor(Color::brightWhite);
+  console.clearScreen();
+  console.printLine("Value:");
+  console.print(std::string(70, 'v'));
+  console.print(std::string("\x1b\x82\x0f", 3));  // fits: no line end first
+  console.print(std::string(20, 'w'));            // does not fit
+  console.showTyped("", "ab");
+  console.flush();
+  console.bell();
+  console.writePlain("*Break*");
+  EXPECT_EQ(streams.output, "\a");
+  EXPECT_EQ(terminal.writes, (std::vector<std::string>{"Value:\r\n" + std::string(70, 'v') +
+                                                           "\xE2\x86\x90\xC3\xA9\xE2\x98\xBC\r\n" +
+                                                           std::string(20, 'w') + "ab",
+                                                       "*Break*"}));
+}
+
 TEST(Console, WithoutTerminalKeepsTheModelAndDrawsNothing) {
   FakeStdStreams streams;
   Console console(nullptr, streams);

@@ -135,7 +135,8 @@ TEST(EndRun, TheReportThenTheKeyWaitOnTheConsole) {
     fixture.terminal.type("q");  // typed before the prompt: discarded, never the answer
     RunEnd failure{ErrorCode::fileNotFound, {0x1234, 0x0042}};
     EXPECT_EQ(fixture.end(failure), 0);
-    EXPECT_EQ(fixture.streams.output,
+    // A dumb terminal is written to through its display, as printed text.
+    EXPECT_EQ(dumb ? fixture.terminal.output() : fixture.streams.output,
               "\r\nFile not found in module ARCHSET  at address 1234:0042\r\n"
               "\r\nHit any key to return to system\r\n")
         << dumb;
@@ -143,6 +144,10 @@ TEST(EndRun, TheReportThenTheKeyWaitOnTheConsole) {
     auto discard =
         std::find(fixture.terminal.calls.begin(), fixture.terminal.calls.end(), "discard");
     EXPECT_NE(discard, fixture.terminal.calls.end()) << dumb;
+    // The prompt is out before the wait.
+    if (dumb) {
+      EXPECT_LT(std::find(fixture.terminal.calls.begin(), discard, "write"), discard);
+    }
     EXPECT_EQ(fixture.terminal.calls.back(), "release") << dumb;
   }
 }

@@ -9,6 +9,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 import unittest
 
 import harness
@@ -273,9 +274,21 @@ class DumbTerminalKeys(unittest.TestCase):
                                (b"\x15", b"de\r\n"), (b"f", b"f")]:
                 term.send(key)
                 term.wait_for(lambda: term.raw.endswith(shown), what=repr(shown))
+            # The break, and the key wait of any terminal.
             term.send(b"\x03")
+            term.wait_for(lambda: term.raw.endswith(b"Hit any key to return to system"))
+            # Keys typed in the first moment of the wait are thrown away: a
+            # key again until one ends it.
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline and term.pump(0.1):
+                try:
+                    term.send(b"x")
+                except OSError:
+                    break
             term.wait_exit()
-            self.assertEqual(bytes(term.raw[mark:]), b"abc\r\nde\r\nf*Break*")
+            # (Keys typed after the end are echoed by the terminal itself.)
+            self.assertEqual(bytes(term.raw[mark:]).rstrip(b"x"),
+                             b"abc\r\nde\r\nf*Break*\r\nHit any key to return to system\r\n")
 
 
 if __name__ == "__main__":

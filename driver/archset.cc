@@ -13,26 +13,22 @@
 #include "lifecycle/error_code.h"
 #include "lifecycle/memory_reserve.h"
 #include "platform/environment.h"
-#include "platform/posix_process.h"
-#include "platform/posix_signals.h"
-#include "platform/posix_std_streams.h"
-#include "platform/posix_terminal.h"
+#include "platform/host.h"
 
 namespace {
 
 // The start-up's report for want of memory, in its short form, written
 // without allocating.
 void writeStartOutOfMemory() {
-  archset::PosixStdStreams streams;
-  streams.writeOutput("\r\n");
-  streams.writeOutput(archset::messageText(archset::ErrorCode::startOutOfMemory));
-  streams.writeOutput("\r\n");
+  archset::writeStandardOutput("\r\n");
+  archset::writeStandardOutput(archset::messageText(archset::ErrorCode::startOutOfMemory));
+  archset::writeStandardOutput("\r\n");
 }
 
 // An allocation failed with the reserve all given back: nothing more can be
-// done in order. The terminal is put back, records are on the disk already.
+// done in order. The console is put back, records are on the disk already.
 [[noreturn]] void endWithoutMemory() {
-  archset::releaseTerminalFromSignal();
+  archset::releaseConsoleAtOnce();
   writeStartOutOfMemory();
   std::_Exit(0);
 }
@@ -48,19 +44,19 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
-    std::string tail = commandTail(std::vector<std::string_view>(argv + 1, argv + argc));
+    std::string tail = systemCommandTail().value_or(
+        commandTail(std::vector<std::string_view>(argv + 1, argv + argc)));
 
-    PosixStdStreams streams;
-    std::unique_ptr<Terminal> terminal = openConsoleTerminal(streams);
-    PosixSignals signals(reportLead(ErrorCode::divisionByZero, moduleName()),
-                         reportLead(ErrorCode::overflow, moduleName()));
-    PosixProcessLauncher launcher(signalIgnoredAtStart);
-    Platform platform{streams, terminal.get(), signals, launcher, startEnvironment()};
+    const std::string division = reportLead(ErrorCode::divisionByZero, moduleName());
+    const std::string overflow = reportLead(ErrorCode::overflow, moduleName());
+    std::unique_ptr<Host> host = openHost({division, overflow});
+    Platform platform{host->streams(), host->terminal(), host->signals(), host->launcher(),
+                      startEnvironment()};
     return runProgram(platform, tail);
   } catch (const std::bad_alloc&) {
     // Short of memory where the run could not report it itself: before it
-    // started, or in its end (endRun). The terminal has been put back as the
-    // objects above went.
+    // started, or in its end (endRun). The console has been put back as the
+    // host went.
     writeStartOutOfMemory();
     return 0;
   }

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include "platform/host.h"
+#include "platform/interpreter_quoting.h"
 #include "platform/posix_process.h"
 #include "platform/posix_signals.h"
 #include "platform/posix_std_streams.h"
@@ -46,6 +47,10 @@ void releaseConsoleAtOnce() {
 
 void writeStandardOutput(std::string_view bytes) {
   writeAll(STDOUT_FILENO, bytes);
+}
+
+bool interpreterExpandsPercentInQuotes() {
+  return false;
 }
 
 }  // namespace archset

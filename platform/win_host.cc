@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/host.h"
+#include "platform/interpreter_quoting.h"
 #include "platform/win_console_state.h"
 #include "platform/win_process.h"
 #include "platform/win_signals.h"
@@ -44,6 +45,10 @@ void releaseConsoleAtOnce() {
 
 void writeStandardOutput(std::string_view bytes) {
   writeStandardHandle(bytes);
+}
+
+bool interpreterExpandsPercentInQuotes() {
+  return true;
 }
 
 }  // namespace archset

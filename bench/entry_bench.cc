@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/fake_terminal.h"
+#include "console/fake_terminal_display.h"
 #include "console/keyboard.h"
 #include "console/line_editor.h"
 #include "console/scripted_keyboard_for_test.h"
@@ -26,10 +26,10 @@ struct Result {
 };
 
 Result paste() {
-  FakeTerminal terminal;
+  FakeTerminalDisplay terminal;
   FakeStdStreams streams;
-  Console console(&terminal, streams);
-  TerminalKeyboard keyboard(*console.terminalInput());
+  Console console(&terminal.display, streams);
+  TerminalKeyboard keyboard(terminal.input);
   terminal.clearRecord();
   std::string typed;
   for (std::size_t i = 0; i < kLength; ++i)
@@ -41,9 +41,9 @@ Result paste() {
 }
 
 Result singleKeys() {
-  FakeTerminal terminal;
+  FakeTerminalDisplay terminal;
   FakeStdStreams streams;
-  Console console(&terminal, streams);
+  Console console(&terminal.display, streams);
   std::vector<std::string> keys;
   for (std::size_t i = 0; i < kLength; ++i)
     keys.push_back(std::string(1, 'a' + i % 26));
@@ -65,9 +65,9 @@ struct InsertResult {
 };
 
 InsertResult insertMidLine() {
-  FakeTerminal terminal;
+  FakeTerminalDisplay terminal;
   FakeStdStreams streams;
-  Console console(&terminal, streams);
+  Console console(&terminal.display, streams);
   constexpr std::size_t kLine = kLength - 1, kAt = 127;
   std::vector<std::string> keys = {std::string(kLine, 'a'), "\x1b[H"};
   for (std::size_t i = 0; i < kAt; ++i)

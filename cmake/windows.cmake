@@ -31,6 +31,7 @@ set(WIN_UNIT_TESTS_lifecycle
   lifecycle/error_code_test.cc
   lifecycle/file_failure_test.cc)
 set(WIN_UNIT_TESTS_console
+  console/console_key_map_test.cc
   console/console_test.cc
   console/cp437_test.cc
   console/field_entry_test.cc
@@ -39,7 +40,7 @@ set(WIN_UNIT_TESTS_console
   console/line_editor_test.cc
   console/screen_test.cc
   console/terminal_input_test.cc
-  console/terminal_renderer_test.cc)
+  console/terminal_display_test.cc)
 set(WIN_UNIT_TESTS_config
   config/config_editor_test.cc
   config/config_name_test.cc

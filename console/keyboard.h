@@ -8,7 +8,7 @@
 
 namespace archset {
 
-class Console;
+class ConsoleKeys;
 class StdStreams;
 class TerminalInput;
 
@@ -70,8 +70,32 @@ class StreamKeyboard final : public Keyboard {
   StdStreams& streams_;
 };
 
-// The keyboard of this run: the terminal's keys when standard input is the
-// console, else standard input's bytes. console and streams must outlive it.
-std::unique_ptr<Keyboard> openKeyboard(Console& console, StdStreams& streams);
+// The keyboard of this run: the terminal's keys (terminalInput, null when
+// there is no terminal) when standard input is the console, else standard
+// input's bytes. Both must outlive it.
+std::unique_ptr<Keyboard> openKeyboard(TerminalInput* terminalInput, StdStreams& streams);
+
+// Keys from a console that reports key events (the Windows console), by
+// keyOfConsoleEvent; an event that is no key is skipped, one repeated by the
+// console gives its key as often. Keys typed ahead stay queued until read.
+class ConsoleEventKeyboard final : public Keyboard {
+ public:
+  // keys must outlive this object.
+  explicit ConsoleEventKeyboard(ConsoleKeys& keys) : keys_(keys) {}
+
+  std::optional<Key> readKey() override;
+  bool keyWaiting() override;
+  void discardTypeAhead() override;
+
+ private:
+  ConsoleKeys& keys_;
+  Key repeated_;
+  int repeatsLeft_ = 0;
+};
+
+// The same with key events where the host gives them (consoleKeys, null
+// elsewhere), which then take the place of the terminal's bytes.
+std::unique_ptr<Keyboard> openKeyboard(TerminalInput* terminalInput, ConsoleKeys* consoleKeys,
+                                       StdStreams& streams);
 
 }  // namespace archset

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "console/console.h"
 #include "console/keyboard.h"
@@ -38,6 +39,8 @@ std::string LineEditor::editLine() {
     const bool waiting = keyboard_.keyWaiting();
     if (!pending_.empty() && (!waiting || pending_.size() >= kMaxPending)) placePending();
     if (!waiting) showWaitingCursor();
+    // Everything since the last key reaches the screen in one write.
+    console_.flush();
 
     std::optional<Key> key = keyboard_.readKey();
     if (!key) {
@@ -108,6 +111,7 @@ bool LineEditor::act(Key key) {
       break;
     case KeyKind::esc:
       insert_ = false;
+      afresh_ = !line_.empty();
       line_.clear();
       cursor_ = 0;
       break;
@@ -201,6 +205,7 @@ void LineEditor::redraw() {
     drawn_ = line_;
     return;
   }
+  console_.showTyped(drawn_, line_, std::exchange(afresh_, false));
   const std::size_t common = std::min(drawn_.size(), line_.size());
   std::size_t first = 0;
   while (first < common && drawn_[first] == line_[first])

@@ -74,7 +74,8 @@ class LineEditor {
   const bool interactive_;
 
   std::string line_;
-  std::string drawn_;  // the line as the screen shows it
+  std::string drawn_;    // the line as the screen shows it
+  bool afresh_ = false;  // the whole line was erased since it was last drawn
   std::string pending_;
   std::size_t cursor_ = 0;
   bool insert_ = false;

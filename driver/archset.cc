@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/terminal_display.h"
+#include "console/terminal_input.h"
 #include "driver/fatal_report.h"
 #include "driver/option.h"
 #include "driver/program.h"
@@ -50,7 +53,18 @@ int main(int argc, char** argv) {
     const std::string division = reportLead(ErrorCode::divisionByZero, moduleName());
     const std::string overflow = reportLead(ErrorCode::overflow, moduleName());
     std::unique_ptr<Host> host = openHost({division, overflow});
-    Platform platform{host->streams(), host->terminal(), host->signals(), host->launcher(),
+    // A terminal is drawn on through its capabilities; a host's own screen
+    // (the Windows console) is a display already.
+    std::optional<TerminalInput> keys;
+    std::optional<TerminalDisplay> terminalDisplay;
+    Display* display = host->display();
+    if (Terminal* terminal = host->terminal()) {
+      keys.emplace(*terminal);
+      terminalDisplay.emplace(*terminal, *keys, *host->terminalCapabilities());
+      display = &*terminalDisplay;
+    }
+    Platform platform{host->streams(),     display,         keys ? &*keys : nullptr,
+                      host->consoleKeys(), host->signals(), host->launcher(),
                       startEnvironment()};
     return runProgram(platform, tail);
   } catch (const std::bad_alloc&) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/fake_terminal.h"
+#include "console/fake_terminal_display.h"
 #include "console/keyboard.h"
 #include "driver/end_sequence.h"
 #include "lifecycle/open_files.h"
@@ -48,18 +48,18 @@ TEST(RunProgram, HelpOnARedirectedOutputIsPlainBytes) {
   FakeStdStreams streams(Stream::redirected, Stream::redirected);
   FakeSignals signals;
   NoLauncher launcher;
-  Platform platform{streams, nullptr, signals, launcher, {}};
+  Platform platform{streams, nullptr, nullptr, nullptr, signals, launcher, {}};
   EXPECT_EQ(runProgram(platform, "/H"), 0);
   EXPECT_EQ(streams.output, kBannerAndHelp);
   EXPECT_EQ(signals.calls, (std::vector<std::string>{"take", "release"}));
 }
 
 TEST(RunProgram, TheTerminalIsInTheProgramsModeOnlyBetweenStartAndEnd) {
-  FakeTerminal terminal;
+  FakeTerminalDisplay terminal;
   FakeStdStreams streams;
   FakeSignals signals;
   NoLauncher launcher;
-  Platform platform{streams, &terminal, signals, launcher, {}};
+  Platform platform{streams, &terminal.display, &terminal.input, nullptr, signals, launcher, {}};
   EXPECT_EQ(runProgram(platform, ""), 0);
   ASSERT_FALSE(terminal.calls.empty());
   EXPECT_EQ(terminal.calls.front(), "take");
@@ -97,7 +97,7 @@ class FakeFile final : public OpenFile {
 };
 
 struct EndFixture {
-  FakeTerminal terminal;
+  FakeTerminalDisplay terminal;
   FakeStdStreams streams;
   FakeSignals signals;
   OpenFiles files;
@@ -105,8 +105,9 @@ struct EndFixture {
 
   explicit EndFixture(Stream both) : streams(both, both) {}
   int end(RunEnd how) {
-    Console console(streams.outputConsole ? &terminal : nullptr, streams);
-    std::unique_ptr<Keyboard> keyboard = openKeyboard(console, streams);
+    Console console(streams.outputConsole ? &terminal.display : nullptr, streams);
+    std::unique_ptr<Keyboard> keyboard =
+        openKeyboard(streams.outputConsole ? &terminal.input : nullptr, streams);
     EndServices services{console, *keyboard, files, signals};
     return endRun(how, services);
   }

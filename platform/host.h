@@ -5,10 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console_keys.h"
+#include "platform/display.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/std_streams.h"
 #include "platform/terminal.h"
+#include "platform/terminal_capabilities.h"
 
 namespace archset {
 
@@ -19,8 +22,14 @@ class Host {
   virtual ~Host() = default;
 
   virtual StdStreams& streams() = 0;
-  // The screen and the keyboard as a terminal; null when there is none.
+  // The screen and the keyboard as a terminal, and what its terminfo entry
+  // says it can do; null when there is none (on Windows, always).
   virtual Terminal* terminal() = 0;
+  virtual const TerminalCapabilities* terminalCapabilities() = 0;
+  // A screen of the host's own that is no terminal (the Windows console),
+  // and the key events of its keyboard; null where there is none.
+  virtual Display* display() = 0;
+  virtual ConsoleKeys* consoleKeys() = 0;
   virtual Signals& signals() = 0;
   virtual ProcessLauncher& launcher() = 0;
 };

@@ -7,6 +7,7 @@
 #include "platform/posix_std_streams.h"
 #include "platform/posix_terminal.h"
 #include "platform/retry.h"
+#include "platform/terminfo.h"
 
 namespace archset {
 namespace {
@@ -15,17 +16,22 @@ class PosixHost final : public Host {
  public:
   explicit PosixHost(const FaultReports& reports)
       : terminal_(openConsoleTerminal(streams_)),
+        capabilities_(loadTerminfo()),
         signals_(reports.division, reports.overflow),
         launcher_(signalIgnoredAtStart) {}
 
   StdStreams& streams() override { return streams_; }
   Terminal* terminal() override { return terminal_.get(); }
+  const TerminalCapabilities* terminalCapabilities() override { return capabilities_.get(); }
+  Display* display() override { return nullptr; }
+  ConsoleKeys* consoleKeys() override { return nullptr; }
   Signals& signals() override { return signals_; }
   ProcessLauncher& launcher() override { return launcher_; }
 
  private:
   PosixStdStreams streams_;
   std::unique_ptr<Terminal> terminal_;
+  std::unique_ptr<TerminalCapabilities> capabilities_;
   PosixSignals signals_;
   // Notes the signal mask of the start: made before the program changes it.
   PosixProcessLauncher launcher_;

@@ -20,8 +20,9 @@ enum class PathEntryMode { full, singleChange };
 //
 // The pass and the menu hand control to each other as steps of one loop,
 // never as nested calls, so any number of changes leaves the stack as it
-// was. The file, once opened, stays open through the loop; each single
-// change closes and rewrites it; the end of the run closes it for good.
+// was. The file, once opened, stays open and locked through the loop; each
+// single change replaces it whole with the seven values; the end of the run
+// closes it for good.
 class ConfigEditor {
  public:
   // All must outlive the editor.

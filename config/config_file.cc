@@ -47,17 +47,21 @@ void ConfigFile::open(Use use, CallSite where) {
   const bool writing = use == Use::writing;
   if (file_) closeAt(where);
   const FileOpenMode existing = writing ? FileOpenMode::writeExisting : FileOpenMode::read;
-  FileOpen opened = fileSystem_.open(kConfigFileName, existing);
+  std::string name(kConfigFileName);
+  FileOpen opened = fileSystem_.open(name, existing);
   if (!opened.file && opened.status.missing()) {
     if (auto variant = caseVariantOf(kConfigFileName, fileSystem_.currentDirectoryNames())) {
-      opened = fileSystem_.open(*variant, existing);
+      name = *variant;
+      opened = fileSystem_.open(name, existing);
     } else if (writing) {
-      opened = fileSystem_.open(kConfigFileName, FileOpenMode::writeOrCreate);
+      opened = fileSystem_.open(name, FileOpenMode::writeOrCreate);
     }
   }
   if (!opened.file) failRun(errorCodeOf(opened.status), where);
   file_ = std::move(opened.file);
+  name_ = std::move(name);
   writing_ = writing;
+  records_.clear();
   openFiles_.add(*this);
 }
 
@@ -67,8 +71,24 @@ void ConfigFile::openForWriting(CallSite where) {
 
 void ConfigFile::appendValue(std::string_view value, CallSite where) {
   if (!file_ || !writing_) failRun(ErrorCode::pathFileAccessError, where);
-  FileWrite wrote = file_->write(configRecord(value));
+  std::string records = records_ + configRecord(value);
+  store(records, where);
+  records_ = std::move(records);
+}
+
+void ConfigFile::store(std::string_view records, CallSite where) {
+  FileReplace made = fileSystem_.replace(name_);
+  if (!made.replacement) releaseAndFail(errorCodeOf(made.status), where);
+  FileWrite wrote = made.replacement->write(records);
   if (!wrote.status.ok()) releaseAndFail(errorCodeOf(wrote.status), where);
+  FileStatus synced = made.replacement->sync();
+  if (!synced.ok()) releaseAndFail(errorCodeOf(synced), where);
+  FileOpen committed = made.replacement->commit();
+  if (!committed.file) releaseAndFail(errorCodeOf(committed.status), where);
+  // The new file holds the lock already; the old one, no longer under the
+  // name, is let go. Its close has nothing left to store.
+  std::unique_ptr<File> old = std::exchange(file_, std::move(committed.file));
+  old->close();
 }
 
 void ConfigFile::close() {
@@ -79,17 +99,20 @@ void ConfigFile::closeAt(CallSite where) {
   if (!file_) return;
   std::unique_ptr<File> file = std::move(file_);
   openFiles_.remove(*this);
-  FileStatus synced = writing_ ? file->sync() : FileStatus{};
+  records_.clear();
+  // Every record was on the disk before it took the name: a written file
+  // has nothing left to flush.
   FileStatus closed = file->close();
-  if (!synced.ok()) failRun(errorCodeOf(synced), where);
   if (!closed.ok()) failRun(errorCodeOf(closed), where);
 }
 
 void ConfigFile::rewrite(const PathSet& paths, CallSite where) {
-  closeAt(where);
-  open(Use::writing, where);
+  if (!file_ || !writing_) open(Use::writing, where);
+  std::string records;
   for (int slot = 1; slot <= PathSet::slotCount; ++slot)
-    appendValue(paths.slot(slot), where);
+    records += configRecord(paths.slot(slot));
+  store(records, where);
+  records_ = std::move(records);
 }
 
 PathSet ConfigFile::readPathSet(CallSite where) {
@@ -116,7 +139,8 @@ PathSet ConfigFile::readPathSet(CallSite where) {
 void ConfigFile::releaseAndFail(ErrorCode code, CallSite where) {
   std::unique_ptr<File> file = std::move(file_);
   openFiles_.remove(*this);
-  file->close();  // the failure being reported is the one that counts
+  records_.clear();
+  if (file) file->close();  // the failure being reported is the one that counts
   failRun(code, where);
 }
 

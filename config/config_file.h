@@ -18,20 +18,30 @@ std::string configRecord(std::string_view value);
 
 // The configuration file, rgarch.cfg in the current directory (or the one
 // entry whose name differs from it only in letter case, see
-// config/config_name.h): seven records and nothing else. Only a regular
-// file is opened: anything else in its place fails at once as a file that
-// cannot be opened for that use.
+// config/config_name.h, which then keeps that name): seven records and
+// nothing else. Only a regular file is opened: anything else in its place
+// fails at once as a file that cannot be opened for that use.
+//
+// The file is never half there. It is never written in place: each store
+// (every appendValue, every rewrite) writes all the records so far to a new
+// file beside it, flushes that to the disk and renames it over the old one
+// (FileSystem::replace), so that at every moment, whatever ends the
+// program, the name holds the old records or the new ones, whole. Opening
+// for writing leaves an existing file as it is until the first store.
 //
 // While it is open the file is held locked, exclusively for writing and
 // shared for reading, and it is registered in the OpenFiles given to the
-// constructor so that every end of the run closes it. Each record goes to
-// the system as it is appended; close() waits until the records are on the
-// disk, so a delayed write failure is reported there.
+// constructor so that every end of the run closes it. The lock is on the
+// file under the name, and it goes with the name: each new file is locked
+// before it takes the name, and the old one released after, so an editor
+// holds the configuration from its open to its close, across every
+// rewrite, against another editor and against a backup or restore reading
+// it ("Permission denied" at once).
 //
 // Every failure ends the run through failRun with the location passed in
 // (by default the caller's); the file has then been released and
-// unregistered already. After a failed write the file keeps what the disk
-// took.
+// unregistered already. A store that fails (a full disk, for one) leaves
+// the file as it was before it, and no new file behind.
 class ConfigFile final : public OpenFile {
  public:
   explicit ConfigFile(OpenFiles& openFiles, FileSystem& fileSystem = systemFileSystem());
@@ -41,21 +51,25 @@ class ConfigFile final : public OpenFile {
   // run closes it properly before this.
   ~ConfigFile();
 
-  // Opens the file for writing, creating it when missing; its previous
-  // content is gone. A file still open is closed first.
+  // Opens the file for writing, creating it empty when missing. An existing
+  // file keeps its content until the first value is stored; from then on it
+  // holds only what was stored since this open. A file still open is closed
+  // first.
   void openForWriting(CallSite where = {});
 
-  // Writes one record after those written since the open. Appending to a
-  // file not open for writing fails as a failed write.
-  void appendValue(std::string_view value,
-                   CallSite where = {});
+  // Stores one record after those stored since the open: the file then
+  // holds them all, and this one. Appending to a file not open for writing
+  // fails as a failed write.
+  void appendValue(std::string_view value, CallSite where = {});
 
-  // Completes the file; a file that is not open is left alone. A failure is
-  // reported at this function.
+  // Releases the file; a file that is not open is left alone. Everything
+  // stored is on the disk already. A failure is reported at this function.
   void close() override;
 
-  // close, openForWriting, then the seven values in slot order. The file
-  // stays open.
+  // Stores the seven values in slot order in place of everything before
+  // them, in one step: the file holds its old records until it holds these
+  // seven. Opens the file for writing first when it is not open; it stays
+  // open afterwards.
   void rewrite(const PathSet& paths, CallSite where = {});
 
   // Opens the file for reading, reads seven values (config/config_reader.h)
@@ -74,11 +88,15 @@ class ConfigFile final : public OpenFile {
 
   void closeAt(CallSite where);
   void open(Use use, CallSite where);
+  // Puts records in the file's place through a replacement.
+  void store(std::string_view records, CallSite where);
   [[noreturn]] void releaseAndFail(ErrorCode code, CallSite where);
 
   OpenFiles& openFiles_;
   FileSystem& fileSystem_;
   std::unique_ptr<File> file_;
+  std::string name_;     // the name the file was found or made under
+  std::string records_;  // what the file holds since the open for writing
   bool writing_ = false;
 };
 

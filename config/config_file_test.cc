@@ -97,19 +97,28 @@ TEST_F(ConfigFileOnDisk, StoresEachValueBetweenQuotesWithCrLf) {
   EXPECT_EQ(file_.readPathSet(), awkward);
 }
 
-TEST_F(ConfigFileOnDisk, OpeningForWritingEmptiesTheFileAndEachRecordIsStoredAtOnce) {
+TEST_F(ConfigFileOnDisk, AnExistingFileStaysUntilTheFirstValueAndEachValueIsStoredAtOnce) {
   writeFile("rgarch.cfg", recordsOf(kPaths));
   file_.openForWriting();
-  EXPECT_EQ(readFile("rgarch.cfg"), "");
+  EXPECT_EQ(readFile("rgarch.cfg"), recordsOf(kPaths));
   EXPECT_TRUE(file_.isOpen());
   EXPECT_FALSE(openFiles_.empty());
   file_.appendValue("X");
   EXPECT_EQ(readFile("rgarch.cfg"), "\"X\"\r\n");  // not held back in a buffer
-  openFiles_.closeAll();                           // the end of the run
+  file_.appendValue("Y");
+  EXPECT_EQ(readFile("rgarch.cfg"), "\"X\"\r\n\"Y\"\r\n");
+  openFiles_.closeAll();  // the end of the run
   EXPECT_FALSE(file_.isOpen());
   EXPECT_TRUE(openFiles_.empty());
   file_.close();  // not open: nothing happens
-  EXPECT_EQ(readFile("rgarch.cfg"), "\"X\"\r\n");
+  EXPECT_EQ(readFile("rgarch.cfg"), "\"X\"\r\n\"Y\"\r\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"rgarch.cfg"});
+
+  // A missing file is made empty at the open, so that there is one to hold.
+  fs::remove("rgarch.cfg");
+  file_.openForWriting();
+  EXPECT_EQ(entries(), std::vector<std::string>{"rgarch.cfg"});
+  EXPECT_EQ(readFile("rgarch.cfg"), "");
 }
 
 TEST_F(ConfigFileOnDisk, RewriteLeavesExactlyTheGivenValuesAndStaysOpen) {
@@ -263,19 +272,30 @@ TEST_F(ConfigFileOnDisk, TheNameInCapitalsIsTheSameFile) {
   EXPECT_EQ(readFile("RGARCH.CFG"), recordsOf(changed));
 }
 
+// The lock goes with the name across every replacement: before the first
+// value, after it and after a rewrite, another editor and a reader are
+// refused at once.
 TEST_F(ConfigFileOnDisk, AFileLockedByAnotherProcessIsPermissionDenied) {
+  auto otherProcess = [] {
+    return runInChild([] {
+      OpenFiles openFiles;
+      ConfigFile other(openFiles);
+      return codeText([&] { other.readPathSet(); }) + " " +
+             codeText([&] { other.openForWriting(); }) + " " +
+             (openFiles.empty() ? "empty" : "open");
+    });
+  };
+  const std::string refused = codeText(ErrorCode::permissionDenied) + " " +
+                              codeText(ErrorCode::permissionDenied) + " empty";
+  writeFile("rgarch.cfg", recordsOf(kPaths));
   file_.openForWriting();
+  EXPECT_EQ(otherProcess(), refused) << "before the first value";
   file_.appendValue("held");
-  std::string child = runInChild([] {
-    OpenFiles openFiles;
-    ConfigFile other(openFiles);
-    return codeText([&] { other.readPathSet(); }) + " " +
-           codeText([&] { other.openForWriting(); }) + " " + (openFiles.empty() ? "empty" : "open");
-  });
-  EXPECT_EQ(child, codeText(ErrorCode::permissionDenied) + " " +
-                       codeText(ErrorCode::permissionDenied) + " empty");
-  // The refused writer did not empty the file first.
-  EXPECT_EQ(readFile("rgarch.cfg"), "\"held\"\r\n");
+  EXPECT_EQ(otherProcess(), refused) << "after the first value";
+  file_.rewrite(kPaths);
+  EXPECT_EQ(otherProcess(), refused) << "after a rewrite";
+  // The refused writer changed nothing.
+  EXPECT_EQ(readFile("rgarch.cfg"), recordsOf(kPaths));
   file_.close();
 
   std::string afterClose = runInChild([] {
@@ -306,16 +326,79 @@ TEST_F(ConfigFileOnDisk, AFileWithoutWritePermissionIsAnAccessError) {
   EXPECT_EQ(readFile("rgarch.cfg"), recordsOf(kPaths));
 }
 
-TEST_F(ConfigFileOnDisk, AFullDiskKeepsWhatItTookAndClosesTheFileFirst) {
+// The new file is made beside the old one: a folder that takes no new entry
+// refuses the first store, and the file stays as it was.
+TEST_F(ConfigFileOnDisk, AFolderThatTakesNoNewFileRefusesTheStore) {
+  writeFile("rgarch.cfg", recordsOf(kPaths));
+  fs::permissions("rgarch.cfg", fs::perms::owner_read | fs::perms::owner_write |
+                                    fs::perms::group_read | fs::perms::group_write |
+                                    fs::perms::others_read | fs::perms::others_write);
+  fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  std::string child = runInChild([] {
+    if (isRoot() && !becomeNobody()) return std::string("could not leave root");
+    OpenFiles openFiles;
+    ConfigFile file(openFiles);
+    return codeText([&] { file.openForWriting(); }) + " " +
+           codeText([&] { file.appendValue("X"); });
+  });
+  fs::permissions(dir_.path(), fs::perms::owner_all);
+  EXPECT_EQ(child, codeText(ErrorCode::none) + " " + codeText(ErrorCode::pathFileAccessError));
+  EXPECT_EQ(readFile("rgarch.cfg"), recordsOf(kPaths));
+  EXPECT_EQ(entries(), std::vector<std::string>{"rgarch.cfg"});
+}
+
+TEST_F(ConfigFileOnDisk, AFullDiskLeavesTheOldFileWholeAndNothingBesideIt) {
+  writeFile("rgarch.cfg", recordsOf(kPaths));
   std::string child = runInChild([] {
     if (!limitFileSize(20)) return std::string("no limit");
     OpenFiles openFiles;
     ConfigFile file(openFiles);
-    std::string code = codeText([&] { file.rewrite(kPaths); });
+    file.openForWriting();
+    file.appendValue("fits");
+    std::string code = codeText([&] { file.rewrite(PathSet{"", "", "", "", "", "", "too long"}); });
     return code + (file.isOpen() || !openFiles.empty() ? " still open" : " closed");
   });
   EXPECT_EQ(child, codeText(ErrorCode::diskFull) + " closed");
-  EXPECT_EQ(readFile("rgarch.cfg"), recordsOf(kPaths).substr(0, 20));
+  EXPECT_EQ(readFile("rgarch.cfg"), "\"fits\"\r\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"rgarch.cfg"});
+}
+
+// The new file takes the old one's permissions, and a link named rgarch.cfg
+// stays a link: the file it leads to is the one replaced.
+TEST_F(ConfigFileOnDisk, ARewriteKeepsThePermissionsAndALink) {
+  writeFile("rgarch.cfg", recordsOf(kPaths));
+  fs::permissions("rgarch.cfg",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  file_.rewrite(PathSet{});
+  file_.close();
+  EXPECT_EQ(readFile("rgarch.cfg"), recordsOf(PathSet{}));
+  EXPECT_EQ(fs::status("rgarch.cfg").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  fs::create_directory("real");
+  fs::rename("rgarch.cfg", "real/kept.cfg");
+  fs::create_symlink("real/kept.cfg", "rgarch.cfg");
+  file_.rewrite(kPaths);
+  file_.close();
+  EXPECT_TRUE(fs::is_symlink("rgarch.cfg"));
+  EXPECT_EQ(readFile("real/kept.cfg"), recordsOf(kPaths));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"real", "rgarch.cfg"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator("real"), fs::directory_iterator{}), 1);
+}
+
+// A new file that a killed run left behind is no configuration to a reader,
+// and the next store removes it.
+TEST_F(ConfigFileOnDisk, ANewFileLeftByAKilledRunIsIgnoredAndRemoved) {
+  writeFile("rgarch.cfg", recordsOf(kPaths));
+  writeFile(".rgarch.cfg.a1B2c3", "\"half");
+  EXPECT_EQ(file_.readPathSet(), kPaths);
+  file_.openForWriting();
+  EXPECT_EQ(entries(), (std::vector<std::string>{".rgarch.cfg.a1B2c3", "rgarch.cfg"}));
+  file_.appendValue("X");
+  file_.close();
+  EXPECT_EQ(entries(), std::vector<std::string>{"rgarch.cfg"});
 }
 
 TEST_F(ConfigFileOnDisk, NoFreeDescriptorIsTooManyFiles) {
@@ -339,36 +422,36 @@ class FakeFileSystem final : public FileSystem {
   // The error each step fails with; none: it succeeds.
   FileError failOpen = FileError::none;
   FileError failRead = FileError::none;
+  FileError failReplace = FileError::none;  // making the new version
   FileError failWrite = FileError::none;
   std::size_t writeTakes = 0;  // bytes a failing write still stores
   FileError failSync = FileError::none;
+  FileError failCommit = FileError::none;
   FileError failClose = FileError::none;
   int openFiles = 0;
+  int replacements = 0;            // new versions not yet committed or removed
+  std::vector<std::string> steps;  // what was done to new versions, in order
 
   class FakeFile final : public File {
    public:
-    FakeFile(FakeFileSystem& owner, std::string& content, bool writing)
-        : owner_(owner), content_(content), writing_(writing) {
+    FakeFile(FakeFileSystem& owner, std::string name, bool writing)
+        : owner_(owner), name_(std::move(name)), writing_(writing) {
       ++owner_.openFiles;
     }
     ~FakeFile() override { release(); }
     FileRead read(char* buffer, std::size_t size) override {
       if (owner_.failRead != FileError::none) return {0, {owner_.failRead, FileStep::reading}};
-      std::size_t n = std::min(size, content_.size() - position_);
-      content_.copy(buffer, n, position_);
+      const std::string& content = owner_.files[name_];
+      std::size_t n = std::min(size, content.size() - position_);
+      content.copy(buffer, n, position_);
       position_ += n;
       return {n, {}};
     }
-    FileWrite write(std::string_view bytes) override {
-      if (owner_.failWrite != FileError::none) {
-        std::string_view taken = bytes.substr(0, owner_.writeTakes);
-        content_ += taken;
-        return {taken.size(), {owner_.failWrite, FileStep::writing}};
-      }
-      content_ += bytes;
-      return {bytes.size(), {}};
+    FileWrite write(std::string_view) override {
+      ADD_FAILURE() << "the file is written in place";
+      return {0, {FileError::other, FileStep::writing}};
     }
-    FileStatus sync() override { return {owner_.failSync, FileStep::writing}; }
+    FileStatus sync() override { return {}; }
     FileStatus close() override {
       release();
       return {owner_.failClose, writing_ ? FileStep::writing : FileStep::reading};
@@ -380,10 +463,50 @@ class FakeFileSystem final : public FileSystem {
       open_ = false;
     }
     FakeFileSystem& owner_;
-    std::string& content_;
+    std::string name_;
     bool writing_;
     std::size_t position_ = 0;
     bool open_ = true;
+  };
+
+  class FakeReplacement final : public FileReplacement {
+   public:
+    FakeReplacement(FakeFileSystem& owner, std::string name)
+        : owner_(owner), name_(std::move(name)) {
+      ++owner_.replacements;
+    }
+    ~FakeReplacement() override {
+      if (!committed_) --owner_.replacements;
+    }
+    FileWrite write(std::string_view bytes) override {
+      owner_.steps.push_back("write " + std::string(bytes));
+      if (owner_.failWrite != FileError::none) {
+        std::string_view taken = bytes.substr(0, owner_.writeTakes);
+        content_ += taken;
+        return {taken.size(), {owner_.failWrite, FileStep::writing}};
+      }
+      content_ += bytes;
+      return {bytes.size(), {}};
+    }
+    FileStatus sync() override {
+      owner_.steps.push_back("sync");
+      return {owner_.failSync, FileStep::writing};
+    }
+    FileOpen commit() override {
+      owner_.steps.push_back("commit");
+      if (owner_.failCommit != FileError::none)
+        return {nullptr, {owner_.failCommit, FileStep::writing}};
+      owner_.files[name_] = content_;
+      committed_ = true;
+      --owner_.replacements;
+      return {std::make_unique<FakeFile>(owner_, name_, true), {}};
+    }
+
+   private:
+    FakeFileSystem& owner_;
+    std::string name_;
+    std::string content_;
+    bool committed_ = false;
   };
 
   FileOpen open(std::string_view name, FileOpenMode mode) override {
@@ -397,8 +520,13 @@ class FakeFileSystem final : public FileSystem {
       }
       it = files.emplace(std::string(name), "").first;
     }
-    if (mode != FileOpenMode::read) it->second.clear();
-    return {std::make_unique<FakeFile>(*this, it->second, mode != FileOpenMode::read), {}};
+    return {std::make_unique<FakeFile>(*this, it->first, mode != FileOpenMode::read), {}};
+  }
+
+  FileReplace replace(std::string_view name) override {
+    steps.push_back("replace " + std::string(name));
+    if (failReplace != FileError::none) return {nullptr, {failReplace, FileStep::openForWriting}};
+    return {std::make_unique<FakeReplacement>(*this, std::string(name)), {}};
   }
 
   std::vector<std::string> currentDirectoryNames() override {
@@ -427,6 +555,70 @@ class ConfigFileFailing : public ::testing::Test {
   ConfigFile file_{openFiles_, fake_};
 };
 
+// Each store is a whole new file: made beside the old one, written with
+// every record so far, flushed, and only then put in its place.
+TEST_F(ConfigFileFailing, EachStoreWritesSyncsAndThenReplacesTheWholeFile) {
+  fake_.files["RGARCH.CFG"] = recordsOf(kPaths);
+  file_.openForWriting();
+  EXPECT_TRUE(fake_.steps.empty());
+  EXPECT_EQ(fake_.files["RGARCH.CFG"], recordsOf(kPaths));  // untouched until the first value
+  file_.appendValue("A");
+  file_.appendValue("B");
+  EXPECT_EQ(fake_.steps, (std::vector<std::string>{"replace RGARCH.CFG", "write \"A\"\r\n", "sync",
+                                                   "commit", "replace RGARCH.CFG",
+                                                   "write \"A\"\r\n\"B\"\r\n", "sync", "commit"}));
+  EXPECT_EQ(fake_.files["RGARCH.CFG"], "\"A\"\r\n\"B\"\r\n");
+
+  fake_.steps.clear();
+  file_.rewrite(kPaths);
+  EXPECT_EQ(fake_.steps,
+            (std::vector<std::string>{"replace RGARCH.CFG", "write " + recordsOf(kPaths), "sync",
+                                      "commit"}));
+  EXPECT_EQ(fake_.openFiles, 1);  // the old file was let go, the new one is held
+  file_.close();
+  EXPECT_EQ(fake_.openFiles, 0);
+  EXPECT_EQ(fake_.files.size(), 1u);  // kept its name, nothing beside it
+  EXPECT_EQ(fake_.replacements, 0);
+}
+
+TEST_F(ConfigFileFailing, AStoreThatFailsAtAnyStepLeavesTheOldFileAndNoNewOne) {
+  struct Step {
+    const char* name;
+    FileError FakeFileSystem::*failure;
+    FileError error;
+    ErrorCode code;
+  } steps[] = {
+      {"make", &FakeFileSystem::failReplace, FileError::diskFull, ErrorCode::tooManyFiles},
+      {"make", &FakeFileSystem::failReplace, FileError::accessDenied,
+       ErrorCode::pathFileAccessError},
+      {"write", &FakeFileSystem::failWrite, FileError::diskFull, ErrorCode::diskFull},
+      {"write", &FakeFileSystem::failWrite, FileError::fileTooLarge, ErrorCode::diskFull},
+      {"sync", &FakeFileSystem::failSync, FileError::diskFull, ErrorCode::diskFull},
+      {"sync", &FakeFileSystem::failSync, FileError::ioError, ErrorCode::deviceFault},
+      {"commit", &FakeFileSystem::failCommit, FileError::ioError, ErrorCode::deviceFault},
+  };
+  for (const Step& step : steps) {
+    for (bool rewriting : {false, true}) {
+      fake_ = FakeFileSystem{};
+      fake_.files["rgarch.cfg"] = recordsOf(kPaths);
+      fake_.writeTakes = 5;
+      file_.openForWriting();
+      fake_.*step.failure = step.error;
+      auto store = [&] {
+        if (rewriting) {
+          file_.rewrite(PathSet{});
+        } else {
+          file_.appendValue("X");
+        }
+      };
+      EXPECT_EQ(endOf(store).code, step.code) << step.name;
+      EXPECT_EQ(fake_.files["rgarch.cfg"], recordsOf(kPaths)) << step.name;
+      EXPECT_EQ(fake_.replacements, 0) << step.name;
+      EXPECT_EQ(fake_.files.size(), 1u) << step.name;
+    }
+  }
+}
+
 TEST_F(ConfigFileFailing, EveryStepReportsItsFailureAfterReleasingTheFile) {
   struct Step {
     const char* name;
@@ -436,12 +628,10 @@ TEST_F(ConfigFileFailing, EveryStepReportsItsFailureAfterReleasingTheFile) {
       {"open to write", &FakeFileSystem::failOpen, [](ConfigFile& f) { f.openForWriting(); }},
       {"open to read", &FakeFileSystem::failOpen, [](ConfigFile& f) { f.readPathSet(); }},
       {"read", &FakeFileSystem::failRead, [](ConfigFile& f) { f.readPathSet(); }},
+      {"make the new file", &FakeFileSystem::failReplace, [](ConfigFile& f) { f.rewrite(kPaths); }},
       {"write", &FakeFileSystem::failWrite, [](ConfigFile& f) { f.rewrite(kPaths); }},
-      {"sync at close", &FakeFileSystem::failSync,
-       [](ConfigFile& f) {
-         f.rewrite(kPaths);
-         f.close();
-       }},
+      {"sync", &FakeFileSystem::failSync, [](ConfigFile& f) { f.rewrite(kPaths); }},
+      {"rename", &FakeFileSystem::failCommit, [](ConfigFile& f) { f.rewrite(kPaths); }},
       {"close", &FakeFileSystem::failClose,
        [](ConfigFile& f) {
          f.rewrite(kPaths);
@@ -462,25 +652,17 @@ TEST_F(ConfigFileFailing, EveryStepReportsItsFailureAfterReleasingTheFile) {
       fake_.files["rgarch.cfg"] = recordsOf(kPaths);
       fake_.*step.failure = failure;
       EXPECT_EQ(endOf([&] { step.call(file_); }).code, code) << step.name;
+      EXPECT_EQ(fake_.replacements, 0) << step.name;
     }
   }
 }
 
 TEST_F(ConfigFileFailing, AFailureOfTheCloseAtTheEndOfTheRunIsReportedOnce) {
   file_.rewrite(kPaths);
-  fake_.failSync = FileError::diskFull;
-  EXPECT_EQ(endOf([&] { openFiles_.closeAll(); }).code, ErrorCode::diskFull);
+  fake_.failClose = FileError::ioError;
+  EXPECT_EQ(endOf([&] { openFiles_.closeAll(); }).code, ErrorCode::deviceFault);
   openFiles_.closeAll();  // the repeated end sequence finds nothing left to close
   EXPECT_EQ(fake_.files["rgarch.cfg"], recordsOf(kPaths));
-}
-
-TEST_F(ConfigFileFailing, AFailedWriteKeepsWhatTheDiskTook) {
-  file_.openForWriting();
-  file_.appendValue("C:\\RG");
-  fake_.failWrite = FileError::diskFull;
-  fake_.writeTakes = 3;
-  EXPECT_EQ(endOf([&] { file_.appendValue("C:\\RG\\DATA"); }).code, ErrorCode::diskFull);
-  EXPECT_EQ(fake_.files["rgarch.cfg"], "\"C:\\RG\"\r\n\"C:");
 }
 
 TEST_F(ConfigFileFailing, TheReportNamesTheCallersPlace) {
@@ -495,6 +677,8 @@ TEST_F(ConfigFileFailing, TheReportNamesTheCallersPlace) {
   file_.openForWriting();
   fake_.failWrite = FileError::diskFull;
   EXPECT_EQ(endOf([&] { file_.rewrite(kPaths, here); }).location.offset, here.line);
+  file_.openForWriting();
+  EXPECT_EQ(endOf([&] { file_.appendValue("x", here); }).location.offset, here.line);
 }
 
 TEST_F(ConfigFileFailing, AppendingToAFileNotOpenForWritingFails) {

@@ -7,6 +7,7 @@ program's texts; the tests do.
 """
 
 import os
+import platform
 import shutil
 import subprocess
 import sys
@@ -58,6 +59,83 @@ def clean_env(**extra):
     env["TERM"] = "xterm"
     env.update(extra)
     return env
+
+
+# The system calls a program sits in while it waits for a key with no time
+# limit, by machine: read(2) on its input, poll(2) or ppoll(2) without a
+# timeout, select(2) or pselect6(2) without one.
+_KEY_WAIT_CALLS = {
+    "x86_64": {"read": 0, "poll": 7, "ppoll": 271, "select": 23, "pselect6": 270},
+    "aarch64": {"read": 63, "ppoll": 73, "pselect6": 72},
+}
+
+
+def _descendants(pid):
+    """pid and every process below it."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        children.setdefault(ppid, []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        found.append(current)
+        todo.extend(children.get(current, []))
+    return found
+
+
+def in_key_wait(pid):
+    """Whether process pid sits in a wait for input with no time limit: a
+    read(2) of fd 0, or a poll or select without a timeout. Raises when the
+    system does not show it (no /proc/PID/syscall, an unknown machine), so
+    that a test never passes on a guess."""
+    calls = _KEY_WAIT_CALLS.get(platform.machine())
+    if calls is None:
+        raise AssertionError(f"no system call numbers for {platform.machine()}")
+    try:
+        with open(f"/proc/{pid}/syscall") as f:
+            fields = f.read().split()
+    except FileNotFoundError:
+        return False  # gone
+    except PermissionError as error:
+        raise AssertionError(f"cannot see what process {pid} is doing: {error}")
+    if not fields or fields[0] == "running" or not fields[0].isdigit():
+        return False
+    number = int(fields[0])
+    args = [int(a, 16) for a in fields[1:7]]
+    if number == calls["read"]:
+        return args[0] == 0
+    if number == calls.get("poll"):
+        return args[2] & 0xFFFFFFFF == 0xFFFFFFFF  # timeout -1
+    if number in (calls.get("ppoll"), calls.get("pselect6")):
+        return args[2 if number == calls.get("ppoll") else 4] == 0  # no timeout
+    if number == calls.get("select"):
+        return args[4] == 0
+    return False
+
+
+def wait_for_key_wait(pid, timeout=10.0, what="the key read", pump=None):
+    """Waits, at most timeout seconds, until process pid or one below it
+    sits in a wait for a key with no time limit (in_key_wait); calls pump
+    (which returns False once the program's output has ended) meanwhile. A
+    pause before the read, or the program still busy, is waited out; a
+    program that never gets there fails the test with what."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if any(in_key_wait(p) for p in _descendants(pid)):
+            return
+        if pump is not None:
+            if not pump():
+                break
+        else:
+            time.sleep(0.01)
+    raise AssertionError(f"timed out waiting for {what} (process {pid})")
 
 
 class Terminal:
@@ -133,6 +211,11 @@ class Terminal:
         except (OSError, IndexError):
             return True  # gone, or no /proc: the quiet time alone decides
         return state not in ("R", "D")
+
+    def wait_for_key_wait(self, timeout=10.0, what="the key read"):
+        """Waits until the program (or a process below the one started)
+        waits for a key with no time limit; see wait_for_key_wait."""
+        wait_for_key_wait(self.child.pid, timeout, what, pump=lambda: self.pump(0.01))
 
     def wait_exit(self, timeout=10.0):
         deadline = time.monotonic() + timeout

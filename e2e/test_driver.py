@@ -4,7 +4,6 @@ a user sees them in a terminal and as a script sees them on a pipe."""
 import os
 import re
 import signal
-import time
 import unittest
 
 import harness
@@ -81,7 +80,7 @@ class FatalReport(unittest.TestCase):
             self.assertRegex(term.line(3), REPORT)
             self.assertEqual(term.line(4), "")
             self.assertEqual(term.line(5), "Hit any key to return to system")
-            time.sleep(0.5)  # past the pause: this key answers the prompt
+            term.wait_for_key_wait(what="the key wait")  # past the pause: this key answers it
             term.send("x")
             self.assertEqual(term.wait_exit(), 0)
             self.assertEqual(term.cursor(), (6, 1))
@@ -134,7 +133,7 @@ class TerminalRestored(unittest.TestCase):
 
         def answer(term):
             term.wait_for_text("Hit any key")
-            time.sleep(0.5)
+            term.wait_for_key_wait(what="the key wait")
             term.send("\x03")  # Ctrl-C answers the key wait like any key
 
         before, after, status, _ = self.run_wrapped(["/B"], answer)

@@ -114,7 +114,7 @@ class BreakKey(unittest.TestCase):
         term.wait_for_text("Hit any key to return to system")
         self.assertEqual(term.line(1), PROMPT + "C:\\RG*Break*")
         self.assertEqual(term.line(2), "Hit any key to return to system")
-        time.sleep(0.5)  # past the key wait's pause
+        term.wait_for_key_wait(what="the key wait")  # past its pause
         term.send("k")
         self.assertEqual(term.wait_exit(), 0)
 

@@ -61,9 +61,11 @@ class FileSizeLimit(unittest.TestCase):
             self.assertEqual(result.returncode, 0, result.stderr)
             out = output_lines(result)
             self.assertTrue(any(report("Disk full").match(line) for line in out), out)
-            # What the disk took: the first records whole, the next cut at
-            # the limit.
-            self.assertEqual(harness.read_file(os.path.join(folder, "rgarch.cfg")), RECORDS[:30])
+            # The values stored before the one that did not fit, whole, and
+            # no new file left beside them.
+            stored = RECORDS[:RECORDS.index(b"\r\n", RECORDS.index(b"\r\n") + 2) + 2]
+            self.assertEqual(harness.read_file(os.path.join(folder, "rgarch.cfg")), stored)
+            self.assertEqual(os.listdir(folder), ["rgarch.cfg"])
 
 
 class NotAFile(unittest.TestCase):

@@ -4,7 +4,6 @@ stopped and continued from outside."""
 
 import os
 import signal
-import time
 import unittest
 
 import harness
@@ -125,7 +124,7 @@ class EndingSignals(unittest.TestCase):
             job.term.wait_for_text(SECOND_HINT)
             job.term.send("\x03")
             job.term.wait_for_text("Hit any key")
-            time.sleep(0.5)
+            job.term.wait_for_key_wait(what="the key wait")
             job.term.send("x")
             status, before, after = job.finish()
             self.assertEqual(status, 0)
@@ -167,7 +166,7 @@ class JobControl(unittest.TestCase):
                     self.assertEqual(f.read(), b'"C:\\RG"\r\n')
                 term.send("\x03")
                 term.wait_for_text("Hit any key")
-                time.sleep(0.5)
+                term.wait_for_key_wait(what="the key wait")
                 term.send("x")
                 status, before, after = job.finish()
                 self.assertEqual(status, 0)

@@ -82,8 +82,8 @@ class File {
 
 enum class FileOpenMode {
   read,           // an existing file, shared lock
-  writeExisting,  // an existing file, exclusive lock, then emptied
-  writeOrCreate,  // created with normal attributes when missing, else as writeExisting
+  writeExisting,  // an existing file, exclusive lock; its content is left as it is
+  writeOrCreate,  // created empty with normal attributes when missing, else as writeExisting
 };
 
 struct FileOpen {
@@ -91,15 +91,57 @@ struct FileOpen {
   FileStatus status;
 };
 
-// The files of the current directory. A lock is never waited for: a file
-// that another process has locked fails to open with "Permission denied" at
-// once. A file opened for writing is emptied only after its lock is held,
-// so a failed open leaves its content alone.
+// A new version of a file, written beside it under a name that nobody takes
+// for the file, while the file itself stays as it is. Held exclusively from
+// its creation on.
+class FileReplacement {
+ public:
+  // Removes the new version unless it was committed.
+  virtual ~FileReplacement() = default;
+
+  // As File::write.
+  virtual FileWrite write(std::string_view bytes) = 0;
+
+  // Waits until what was written is on the disk.
+  virtual FileStatus sync() = 0;
+
+  // Puts the synced new version in the file's place in one step and makes
+  // that step itself durable: at every moment, whatever ends the program,
+  // the name holds the old version or the new one, whole. Gives back the
+  // file now under the name, still held exclusively (the new version was
+  // locked before it took the name, so the name is never without the
+  // lock); the caller then releases the old one. On failure the new
+  // version is removed and the old one left in place. Once only.
+  virtual FileOpen commit() = 0;
+};
+
+struct FileReplace {
+  std::unique_ptr<FileReplacement> replacement;  // null when it could not be made
+  FileStatus status;                             // failures in FileStep::openForWriting
+};
+
+// The files of the current directory.
+//
+// Locks: readers share a file, a writer holds it alone. A lock is never
+// waited for: a file that another process has locked fails to open with a
+// sharing violation at once. A lock belongs to the file under the name at
+// the moment the open took it; when an open finds that the file was
+// replaced meanwhile, it opens the name again, so what it holds is always
+// the file under the name. A writer replaces a file only through
+// replace(), which locks the new version before it takes the name: the
+// name is locked at every moment of the writer's run, across replacements.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
   virtual FileOpen open(std::string_view name, FileOpenMode mode) = 0;
+
+  // A new version of the file name, which the caller holds open for
+  // writing: made in the same folder, with the file's permissions (and, as
+  // far as the host allows, its owner), empty. New versions that a run
+  // ended before it committed them are removed first; they are never the
+  // file, and nothing but this takes notice of them.
+  virtual FileReplace replace(std::string_view name) = 0;
 
   // The names in the current directory ("." and ".." left out); empty when
   // it cannot be listed.

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/stat.h>
+
 #include "platform/temp_dir_for_test.h"
 
 namespace archset {
@@ -38,19 +40,82 @@ TEST_F(PosixFileTest, ReadersShareTheFileAndAWriterHasItAlone) {
   // The lock is not waited for: the refusal is at once.
   EXPECT_EQ(writer.status.error, FileError::sharingViolation);
   EXPECT_EQ(writer.status.step, FileStep::openForWriting);
-  EXPECT_EQ(contentOf("data"), "content");  // not emptied while refused
 
   EXPECT_TRUE(reader1.file->close().ok());
   EXPECT_TRUE(reader2.file->close().ok());
   writer = files_.open("data", FileOpenMode::writeExisting);
   ASSERT_TRUE(writer.file);
-  EXPECT_EQ(contentOf("data"), "");
+  EXPECT_EQ(contentOf("data"), "content");  // a writer changes it only by a replacement
 
   FileOpen reader = files_.open("data", FileOpenMode::read);
   EXPECT_EQ(reader.status.error, FileError::sharingViolation);
   EXPECT_EQ(reader.status.step, FileStep::openForReading);
   writer.file.reset();  // releasing without close() gives the lock back too
   EXPECT_TRUE(files_.open("data", FileOpenMode::read).file);
+}
+
+std::vector<std::string> namesIn(const char* folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The new version is made beside the file under a hidden name, and takes
+// the file's name in one rename; the name stays locked throughout.
+TEST_F(PosixFileTest, AReplacementTakesTheNameWholeAndLockedWithTheFilesMode) {
+  ::chmod("data", 0640);
+  FileOpen held = files_.open("data", FileOpenMode::writeExisting);
+  ASSERT_TRUE(held.file);
+  FileReplace made = files_.replace("data");
+  ASSERT_TRUE(made.replacement) << static_cast<int>(made.status.error);
+  EXPECT_TRUE(made.replacement->write("new content").status.ok());
+  EXPECT_TRUE(made.replacement->sync().ok());
+  std::vector<std::string> during = namesIn(".");
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_TRUE(during[0].starts_with(".data.")) << during[0];
+  EXPECT_EQ(contentOf("data"), "content");  // the old version until the commit
+
+  FileOpen named = made.replacement->commit();
+  ASSERT_TRUE(named.file);
+  EXPECT_EQ(contentOf("data"), "new content");
+  EXPECT_EQ(namesIn("."), std::vector<std::string>{"data"});
+  struct stat entry;
+  ASSERT_EQ(::stat("data", &entry), 0);
+  EXPECT_EQ(entry.st_mode & 07777, 0640u);
+
+  // Locked before it took the name, and still after the old file is let go.
+  EXPECT_TRUE(held.file->close().ok());
+  EXPECT_EQ(files_.open("data", FileOpenMode::read).status.error, FileError::sharingViolation);
+  EXPECT_EQ(files_.open("data", FileOpenMode::writeExisting).status.error,
+            FileError::sharingViolation);
+  EXPECT_TRUE(named.file->close().ok());
+  EXPECT_TRUE(files_.open("data", FileOpenMode::read).file);
+}
+
+TEST_F(PosixFileTest, AReplacementGivenUpOrFailingLeavesTheFileAndNothingBeside) {
+  {
+    FileReplace made = files_.replace("data");
+    ASSERT_TRUE(made.replacement);
+    made.replacement->write("half");
+  }
+  EXPECT_EQ(namesIn("."), std::vector<std::string>{"data"});
+  EXPECT_EQ(contentOf("data"), "content");
+
+  // The rename fails: a folder in the file's place.
+  std::filesystem::create_directory("dir");
+  std::ofstream("dir/inside");
+  FileReplace made = files_.replace("dir");
+  ASSERT_TRUE(made.replacement);
+  EXPECT_TRUE(made.replacement->sync().ok());
+  FileOpen named = made.replacement->commit();
+  EXPECT_FALSE(named.file);
+  EXPECT_EQ(named.status.step, FileStep::writing);
+  EXPECT_EQ(namesIn("."), (std::vector<std::string>{"data", "dir"}));
+
+  // No folder to make it in.
+  EXPECT_EQ(files_.replace("gone/data").status.error, FileError::notFound);
 }
 
 TEST_F(PosixFileTest, ReadsWritesAndSyncs) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,7 +63,19 @@ TEST(PosixProcessLauncher, StartsTheFileWithExactlyItsArgumentsAndEnvironment) {
                         dir.path().string() + "\n");
 }
 
-void noteSignal(int) {}
+volatile sig_atomic_t signalsNoted = 0;
+void noteSignal(int) {
+  signalsNoted = signalsNoted + 1;
+}
+
+// A shell script line that waits, a bounded number of times, until its
+// parent sits in waitpid(2) (seen in /proc/PPID/syscall), then sends it
+// signal; a parent that never gets there ends the script with status 9.
+std::string signalParentInItsWait(const char* signal) {
+  return "n=0; until read -r call rest < /proc/$PPID/syscall && [ \"$call\" = " +
+         std::to_string(SYS_wait4) +
+         " ]; do n=$((n+1)); [ $n -lt 200000 ] || exit 9; done; kill -" + signal + " $PPID";
+}
 
 TEST(PosixProcessLauncher, WaitsUntilTheProgramHasEndedThroughSignals) {
   ScopedTempDir dir;
@@ -71,13 +84,13 @@ TEST(PosixProcessLauncher, WaitsUntilTheProgramHasEndedThroughSignals) {
     struct sigaction action {};
     action.sa_handler = noteSignal;
     ::sigaction(SIGALRM, &action, nullptr);
-    ::ualarm(100'000, 0);
     PosixProcessLauncher launcher(noneIgnored);
-    LaunchOutcome outcome =
-        launcher.run("/bin/sh", {"-c", "sleep 0.3; echo done > marker; exit 3"}, {});
-    return std::string(outcome == LaunchOutcome::ended ? "ended " : "other ") + readFile("marker");
+    LaunchOutcome outcome = launcher.run(
+        "/bin/sh", {"-c", signalParentInItsWait("ALRM") + "; echo done > marker; exit 3"}, {});
+    return std::string(outcome == LaunchOutcome::ended ? "ended " : "other ") +
+           std::to_string(signalsNoted) + " " + readFile("marker");
   });
-  EXPECT_EQ(result, "ended done\n");
+  EXPECT_EQ(result, "ended 1 done\n");
 }
 
 TEST(PosixProcessLauncher, TellsAFileThatCannotBeStarted) {
@@ -232,9 +245,10 @@ TEST(EndCommandsFromSignal, WithoutAListOfChildrenTheInterpreterIsKilledAndTheEn
     action.sa_handler = endTheCommandWithoutAListOfChildren;
     ::sigaction(SIGALRM, &action, nullptr);
     PosixProcessLauncher launcher(noneIgnored);
-    ::ualarm(300'000, 0);
     launcher.run("/bin/sh",
-                 {"-c", "trap '' TERM; echo $$ > interpreter; sleep 8 & echo $! > left; wait"}, {});
+                 {"-c", "trap '' TERM; echo $$ > interpreter; sleep 8 & echo $! > left; " +
+                            signalParentInItsWait("ALRM") + "; wait"},
+                 {});
     const pid_t interpreter = std::stoi(readFile("interpreter"));
     const pid_t left = std::stoi(readFile("left"));
     const char* seen = ::kill(interpreter, 0) != 0 ? "interpreter gone" : "interpreter there";

@@ -8,6 +8,7 @@
 
 #include "platform/location_digits.h"
 
+#include "platform/posix_file.h"
 #include "platform/posix_process.h"
 #include "platform/posix_terminal.h"
 
@@ -68,6 +69,7 @@ void onArithmeticFault(int, siginfo_t* info, void*) {
   int savedErrno = errno;
   // Ends what the program started, as the other ending signals do.
   endCommandsFromSignal(SIGTERM);
+  removeReplacementFromSignal();
   releaseTerminalFromSignal();
   const FaultReport& report = info && (info->si_code == FPE_INTOVF || info->si_code == FPE_FLTOVF)
                                   ? overflowReport
@@ -103,6 +105,7 @@ void onEndingSignal(int sig) {
   // What the program started ends with it: the command first, so that the
   // terminal is put back after its last output.
   endCommandsFromSignal(sig);
+  removeReplacementFromSignal();
   releaseTerminalFromSignal();
   defaultAndUnblock(sig, nullptr, nullptr);
   errno = savedErrno;

@@ -21,8 +21,9 @@ namespace archset {
 //   the real-time signals) first ends the command that is running, if any
 //   (endCommandsFromSignal), then puts the terminal back and ends the process
 //   the way the signal does by default (128 + signal). Open files lose
-//   nothing: records are written through as they are stored, and the system
-//   closes the descriptors.
+//   nothing: the configuration is replaced whole or not at all, a new
+//   version being written is removed (removeReplacementFromSignal), and the
+//   system closes the descriptors.
 // - SIGPIPE and SIGXFSZ are ignored: a closed output and a file grown past
 //   the size limit fail the write (EPIPE, EFBIG) instead.
 // - SIGTSTP, SIGTTIN and SIGTTOU put the terminal back in the mode of the

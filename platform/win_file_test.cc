@@ -70,7 +70,51 @@ TEST_F(WinFileTest, WritesReadsAndFindsNamesIgnoringCase) {
 
   writer = files_.open("Data", FileOpenMode::writeExisting);
   ASSERT_TRUE(writer.file);
-  EXPECT_EQ(contentOf("data"), "");  // emptied once it is held
+  writer.file.reset();
+  EXPECT_EQ(contentOf("data"), "content");  // left as it is
+}
+
+// The editor's way of storing: a new version beside the held file takes its
+// name, and the name stays held across the replacement.
+TEST_F(WinFileTest, AReplacementTakesTheNameOfTheHeldFileAndKeepsItHeld) {
+  FileOpen held = files_.open("data", FileOpenMode::writeExisting);
+  ASSERT_TRUE(held.file);
+  FileReplace made = files_.replace("data");
+  ASSERT_TRUE(made.replacement) << static_cast<int>(made.status.error);
+  EXPECT_TRUE(made.replacement->write("new records").status.ok());
+  EXPECT_TRUE(made.replacement->sync().ok());
+  EXPECT_EQ(files_.open("data", FileOpenMode::read).status.error, FileError::sharingViolation);
+
+  FileOpen committed = made.replacement->commit();
+  ASSERT_TRUE(committed.file) << static_cast<int>(committed.status.error);
+  EXPECT_TRUE(held.file->close().ok());
+  EXPECT_EQ(files_.open("data", FileOpenMode::read).status.error, FileError::sharingViolation);
+  EXPECT_EQ(files_.open("data", FileOpenMode::writeExisting).status.error,
+            FileError::sharingViolation);
+  EXPECT_TRUE(committed.file->close().ok());
+  EXPECT_EQ(contentOf("data"), "new records");
+  std::vector<std::string> names = files_.currentDirectoryNames();
+  EXPECT_EQ(names, std::vector<std::string>{"data"});  // nothing left beside it
+}
+
+TEST_F(WinFileTest, AReplacementGivenUpOrLeftBehindIsRemoved) {
+  {
+    FileReplace made = files_.replace("data");
+    ASSERT_TRUE(made.replacement);
+    made.replacement->write("never committed");
+  }
+  EXPECT_EQ(files_.currentDirectoryNames(), std::vector<std::string>{"data"});
+  EXPECT_EQ(contentOf("data"), "content");
+
+  std::ofstream(".data.ABC123") << "left by a run that was killed";
+  std::ofstream(".data.toolong1") << "not one of ours";
+  WinFileSystem fresh;  // a new run cleans up at its first replacement
+  FileReplace made = fresh.replace("data");
+  ASSERT_TRUE(made.replacement);
+  ASSERT_TRUE(made.replacement->commit().file);
+  std::vector<std::string> names = fresh.currentDirectoryNames();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".data.toolong1", "data"}));
 }
 
 TEST_F(WinFileTest, MissingNamesAndNamesThatAreNoFile) {

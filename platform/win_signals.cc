@@ -8,6 +8,7 @@
 
 #include "platform/location_digits.h"
 #include "platform/win_console_state.h"
+#include "platform/win_file.h"
 #include "platform/win_process.h"
 #include "platform/win_std_streams.h"
 
@@ -68,6 +69,7 @@ void queueBreakKey(ControlEvent event) {
       ::Sleep(INFINITE);  // another thread is ending the process
   }
   endCommandsAtOnce();
+  removeReplacementAtOnce();
   putConsoleStartBack();
   if (!report.empty()) {
     auto offset = reinterpret_cast<std::uintptr_t>(faultAddress) -

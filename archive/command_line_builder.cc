@@ -2,7 +2,7 @@
 
 #include "lifecycle/run_end.h"
 #include "platform/dos_case.h"
-#include "platform/interpreter_quoting.h"
+#include "platform/host_rules.h"
 
 namespace archset {
 namespace {

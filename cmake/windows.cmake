@@ -65,3 +65,26 @@ foreach(folder lifecycle console config archive driver platform)
   target_link_options(${folder}_tests PRIVATE -static)
   add_test(NAME win.${folder} COMMAND ${folder}_tests)
 endforeach()
+
+# The end-to-end tests of archset.exe: Python on this machine drives wine
+# in a pseudo-terminal (pexpect, pyte), with wine's cmd.exe as COMSPEC.
+function(archset_host_python_with_test_modules result candidate)
+  execute_process(COMMAND ${candidate} -c "import pexpect, pyte"
+    RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+  if(failed)
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+find_program(ARCHSET_HOST_PYTHON NAMES python3 NO_CMAKE_FIND_ROOT_PATH
+  VALIDATOR archset_host_python_with_test_modules)
+if(NOT ARCHSET_HOST_PYTHON)
+  message(WARNING "No python3 with pexpect and pyte: the end-to-end tests under wine will fail")
+  set(ARCHSET_HOST_PYTHON python3)
+endif()
+foreach(script IN LISTS WIN_E2E_TESTS)
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME e2e.${name} COMMAND ${ARCHSET_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/${script})
+  set_tests_properties(e2e.${name} PROPERTIES
+    ENVIRONMENT "ARCHSET_WIN_BINARY_DIR=${CMAKE_BINARY_DIR};ARCHSET_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    TIMEOUT 300)
+endforeach()

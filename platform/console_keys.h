@@ -36,7 +36,8 @@ class ConsoleKeys {
   // The next key event, waiting as long as it takes; nullopt when the
   // console is gone. Events other than keys are skipped.
   virtual std::optional<ConsoleKeyEvent> readEvent() = 0;
-  // Whether an event can be read without waiting.
+  // Whether a key pressed can be read without waiting (a key released
+  // ahead of it may be dropped here).
   virtual bool eventWaiting() = 0;
   // Drops every event typed and not yet read.
   virtual void discardEvents() = 0;

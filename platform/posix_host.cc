@@ -1,7 +1,7 @@
 #include <unistd.h>
 
 #include "platform/host.h"
-#include "platform/interpreter_quoting.h"
+#include "platform/host_rules.h"
 #include "platform/posix_process.h"
 #include "platform/posix_signals.h"
 #include "platform/posix_std_streams.h"
@@ -56,6 +56,10 @@ void writeStandardOutput(std::string_view bytes) {
 }
 
 bool interpreterExpandsPercentInQuotes() {
+  return false;
+}
+
+bool environmentNamesIgnoreCase() {
   return false;
 }
 

@@ -35,8 +35,8 @@ bool WinConsoleKeys::eventWaiting() {
     INPUT_RECORD record;
     DWORD got = 0;
     if (!::PeekConsoleInputW(input(), &record, 1, &got) || got == 0) return false;
-    if (record.EventType == KEY_EVENT) return true;
-    ::ReadConsoleInputW(input(), &record, 1, &got);  // not a key: dropped
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return true;
+    ::ReadConsoleInputW(input(), &record, 1, &got);  // no key pressed: dropped
   }
 }
 

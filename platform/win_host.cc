@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "platform/host.h"
-#include "platform/interpreter_quoting.h"
+#include "platform/host_rules.h"
 #include "platform/win_console_display.h"
 #include "platform/win_console_keys.h"
 #include "platform/win_console_state.h"
@@ -58,6 +58,10 @@ void writeStandardOutput(std::string_view bytes) {
 }
 
 bool interpreterExpandsPercentInQuotes() {
+  return true;
+}
+
+bool environmentNamesIgnoreCase() {
   return true;
 }
 

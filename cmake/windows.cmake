@@ -66,6 +66,13 @@ foreach(folder lifecycle console config archive driver platform)
   add_test(NAME win.${folder} COMMAND ${folder}_tests)
 endforeach()
 
+foreach(src IN LISTS WIN_PROBE_SOURCES)
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  target_link_libraries(${name} PRIVATE archset_lib)
+  target_link_options(${name} PRIVATE -static)
+endforeach()
+
 # The end-to-end tests of archset.exe: Python on this machine drives wine
 # in a pseudo-terminal (pexpect, pyte), with wine's cmd.exe as COMSPEC.
 function(archset_host_python_with_test_modules result candidate)

@@ -254,6 +254,32 @@ class HostileValues(unittest.TestCase):
                 self.assert_no_marker(scratch, value)
 
 
+class Faults(unittest.TestCase):
+    """The fault handling archset.exe takes at start, in a probe that makes
+    the faults a run cannot be made to make."""
+
+    def probe(self, fault):
+        probe = os.path.join(WIN_DIR, "win_fault_probe.exe")
+        if not os.path.isfile(probe):
+            raise AssertionError(f"win_fault_probe.exe is not built in {WIN_DIR}")
+        with harness.TempDir() as cwd:
+            return harness.run([WINE, probe, fault], cwd=cwd, env=wine_env(), timeout=60)
+
+    def test_a_divide_fault_gives_the_divide_report_and_code_0(self):
+        done = self.probe("divide")
+        self.assertEqual(done.returncode, 0)
+        self.assertRegex(done.stdout.decode("latin-1"),
+                         r"^\r\nDivision by zero in module ARCHSET  at address "
+                         r"[0-9A-F]{4}:[0-9A-F]{4}\r\n$")
+
+    def test_any_other_fault_ends_the_run_at_once_without_a_dialog(self):
+        # A crash dialog (winedbg under wine) would keep the process alive
+        # past the limit of run().
+        done = self.probe("access")
+        self.assertEqual(done.returncode, 0xC0000005 & 0xFF)  # STATUS_ACCESS_VIOLATION
+        self.assertEqual(done.stdout, b"")
+
+
 def archivers():
     """The Windows archivers of the build folder (or its archivers/ folder)
     by name."""

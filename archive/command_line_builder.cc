@@ -1,7 +1,8 @@
 #include "archive/command_line_builder.h"
 
-#include "platform/dos_case.h"
 #include "lifecycle/run_end.h"
+#include "platform/dos_case.h"
+#include "platform/host_rules.h"
 
 namespace archset {
 namespace {
@@ -15,11 +16,18 @@ void join(std::string& text, std::string_view piece) {
 
 }  // namespace
 
-bool quotableValue(std::string_view value) {
-  return value.find_first_of(std::string_view("\"\r\n\0", 4)) == std::string_view::npos;
+QuotingRules hostQuotingRules() {
+  return interpreterExpandsPercentInQuotes() ? QuotingRules::expandsPercent : QuotingRules::plain;
 }
 
-std::string buildCommandLine(const ExternalCommand& command) {
+bool quotableValue(std::string_view value, QuotingRules rules) {
+  const std::string_view refused = rules == QuotingRules::expandsPercent
+                                       ? std::string_view("\"\r\n\0%", 5)
+                                       : std::string_view("\"\r\n\0", 4);
+  return value.find_first_of(refused) == std::string_view::npos;
+}
+
+std::string buildCommandLine(const ExternalCommand& command, QuotingRules rules) {
   std::string line;
   join(line, command.commandWord);
   for (const CommandArgument& argument : command.argumentList) {
@@ -28,7 +36,7 @@ std::string buildCommandLine(const ExternalCommand& command) {
       join(line, argument.fixedText);
       continue;
     }
-    if (!quotableValue(*argument.slotValue)) failRun(ErrorCode::illegalFunctionCall);
+    if (!quotableValue(*argument.slotValue, rules)) failRun(ErrorCode::illegalFunctionCall);
     join(line, "\"");
     join(line, upperAscii(*argument.slotValue));
     join(line, argument.fixedText);

@@ -13,9 +13,19 @@ namespace archset {
 // a blank and the line, holds at most 127 bytes.
 inline constexpr std::size_t kMaxCommandLineLength = 124;
 
+// What the host's command interpreter does inside double quotes, which the
+// quoted form relies on.
+enum class QuotingRules {
+  plain,           // every byte but the quote, CR, LF and NUL is data there (COMMAND.COM)
+  expandsPercent,  // and a % too may begin a variable that is expanded there (cmd.exe)
+};
+
+// The rules of this host's interpreter.
+QuotingRules hostQuotingRules();
+
 // Whether the quoted form can carry value as data: it holds no double quote,
-// CR, LF or NUL.
-bool quotableValue(std::string_view value);
+// CR, LF or NUL, and under QuotingRules::expandsPercent no %.
+bool quotableValue(std::string_view value, QuotingRules rules = hostQuotingRules());
 
 // The command line of command: the command word and the arguments joined by
 // single blanks. An argument with a value, even an empty one, is enclosed in
@@ -27,6 +37,7 @@ bool quotableValue(std::string_view value);
 // when a value is not quotableValue, when the pieces would join to more than
 // kMaxTextLength characters, or when the line is longer than
 // kMaxCommandLineLength (the quotes count).
-std::string buildCommandLine(const ExternalCommand& command);
+std::string buildCommandLine(const ExternalCommand& command,
+                             QuotingRules rules = hostQuotingRules());
 
 }  // namespace archset

@@ -16,9 +16,9 @@
 
 #include "archive/command_line_builder.h"
 #include "archive/runs.h"
-#include "platform/dos_case.h"
 #include "doscmd/command_line.h"
 #include "lifecycle/run_end.h"
+#include "platform/dos_case.h"
 
 namespace {
 

@@ -16,8 +16,8 @@ CommandArgument value(std::string slotValue, std::string text = "") {
 }
 
 // The code that building the line ended the run with; none if it did not.
-ErrorCode buildFailure(const ExternalCommand& command) {
-  return endCodeOf([&] { buildCommandLine(command); });
+ErrorCode buildFailure(const ExternalCommand& command, QuotingRules rules = QuotingRules::plain) {
+  return endCodeOf([&] { buildCommandLine(command, rules); });
 }
 
 struct LineCase {
@@ -45,7 +45,23 @@ TEST(BuildCommandLine, QuotesEveryArgumentWithAValueAndLeavesFixedTextBare) {
       {{"MD", {value("\t\x1b\x7f")}}, "MD \"\t\x1b\x7f\""},
   };
   for (const LineCase& c : cases)
-    EXPECT_EQ(buildCommandLine(c.command), c.line);
+    EXPECT_EQ(buildCommandLine(c.command, QuotingRules::plain), c.line);
+}
+
+// cmd.exe takes ^ & | < > ( ) and ! inside double quotes as they are, but
+// expands %NAME% there: a value with a % cannot stay data.
+TEST(BuildCommandLine, UnderAnInterpreterThatExpandsPercentAValueWithOneIsRefused) {
+  EXPECT_EQ(buildCommandLine({"MD", {value("a^b&c|d<e>f(g)h!i!")}}, QuotingRules::expandsPercent),
+            "MD \"A^B&C|D<E>F(G)H!I!\"");
+  for (const char* bad : {"%PATH%", "C:\\RG%", "%", "a%%b"}) {
+    EXPECT_EQ(buildFailure({"MD", {value(bad)}}, QuotingRules::expandsPercent),
+              ErrorCode::illegalFunctionCall)
+        << bad;
+    EXPECT_EQ(buildFailure({"MD", {value(bad)}}, QuotingRules::plain), ErrorCode::none) << bad;
+  }
+  // In fixed text a % is the program's own.
+  EXPECT_EQ(buildCommandLine({"COPY", {fixed("100%"), value("a")}}, QuotingRules::expandsPercent),
+            "COPY 100% \"A\"");
 }
 
 ExternalCommand archiverWith(std::string directory) {
@@ -74,13 +90,15 @@ TEST(BuildCommandLine, RefusesWhatTheQuotedFormCannotCarry) {
       std::string("C:\\RG\0X", 7),
       std::string(kMaxTextLength, 'x'),  // the joined line would exceed the longest text
   };
-  for (const std::string& bad : refused) {
-    EXPECT_EQ(buildFailure({"MD", {value(bad)}}), ErrorCode::illegalFunctionCall)
-        << ::testing::PrintToString(bad);
-    // Also in a line that is short enough otherwise, behind other arguments.
-    if (bad.size() < 20) {
-      EXPECT_EQ(buildFailure({"COPY", {fixed("X"), value("a"), value(bad, "\\*.*")}}),
-                ErrorCode::illegalFunctionCall);
+  for (QuotingRules rules : {QuotingRules::plain, QuotingRules::expandsPercent}) {
+    for (const std::string& bad : refused) {
+      EXPECT_EQ(buildFailure({"MD", {value(bad)}}, rules), ErrorCode::illegalFunctionCall)
+          << ::testing::PrintToString(bad);
+      // Also in a line that is short enough otherwise, behind other arguments.
+      if (bad.size() < 20) {
+        EXPECT_EQ(buildFailure({"COPY", {fixed("X"), value("a"), value(bad, "\\*.*")}}, rules),
+                  ErrorCode::illegalFunctionCall);
+      }
     }
   }
 }

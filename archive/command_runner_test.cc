@@ -1,4 +1,5 @@
 #include "archive/command_runner.h"
+#include "archive/comspec.h"
 
 #include <gtest/gtest.h>
 
@@ -56,11 +57,14 @@ TEST(CommandRunner, HandsTheLineToTheInterpreterWithTheTerminalAndBreakKeysGiven
   EXPECT_EQ(r.console.screen().cursorLine(), 5);
 }
 
+// "comspec" in small letters names the interpreter only where the host's
+// names ignore case (Windows).
 TEST(CommandRunner, WithoutComspecStartsCommandComInTheRoot) {
   RunnerOn r({"PATH=/bin", "comspec=/lower"});
   EXPECT_EQ(r.run(kCopy), ErrorCode::none);
   ASSERT_EQ(r.launcher.launches.size(), 1u);
-  EXPECT_EQ(r.launcher.launches[0].path, "/COMMAND.COM");
+  EXPECT_EQ(r.launcher.launches[0].path,
+            hostNameCase() == NameCase::exact ? "/COMMAND.COM" : "/lower");
 }
 
 TEST(CommandRunner, AStartThatFailsEndsTheRunAfterTakingTheTerminalBack) {

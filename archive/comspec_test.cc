@@ -23,7 +23,22 @@ TEST(InterpreterPath, FirstEntryBeginningWithExactlyComspecWins) {
       {{}, "/COMMAND.COM"},
   };
   for (const ComspecCase& c : cases) {
-    EXPECT_EQ(interpreterPath(c.environment), c.interpreter)
+    EXPECT_EQ(interpreterPath(c.environment, NameCase::exact), c.interpreter)
+        << ::testing::PrintToString(c.environment);
+  }
+}
+
+// Windows names its own entry "ComSpec", and names are one in any case there.
+TEST(InterpreterPath, WhereNamesIgnoreCaseTheFirstEntryOfThatNameInAnyCaseWins) {
+  const ComspecCase cases[] = {
+      {{"PATH=C:\\WINDOWS", "ComSpec=C:\\windows\\system32\\cmd.exe"},
+       "C:\\windows\\system32\\cmd.exe"},
+      {{"comspec=/lower", "COMSPEC=/upper"}, "/lower"},
+      {{"COMSPECX=/longer", "XComSpec=/prefixed", "ComSpec", " ComSpec=/blank"}, "/COMMAND.COM"},
+      {{}, "/COMMAND.COM"},
+  };
+  for (const ComspecCase& c : cases) {
+    EXPECT_EQ(interpreterPath(c.environment, NameCase::ignored), c.interpreter)
         << ::testing::PrintToString(c.environment);
   }
 }

@@ -1,6 +1,8 @@
 #include "console/keyboard.h"
 
+#include "console/console_key_map.h"
 #include "console/terminal_input.h"
+#include "platform/console_keys.h"
 #include "platform/std_streams.h"
 
 namespace archset {
@@ -57,6 +59,41 @@ std::unique_ptr<Keyboard> openKeyboard(TerminalInput* terminalInput, StdStreams&
     return std::make_unique<TerminalKeyboard>(*terminalInput);
   }
   return std::make_unique<StreamKeyboard>(streams);
+}
+
+std::optional<Key> ConsoleEventKeyboard::readKey() {
+  if (repeatsLeft_ > 0) {
+    --repeatsLeft_;
+    return repeated_;
+  }
+  for (;;) {
+    std::optional<ConsoleKeyEvent> event = keys_.readEvent();
+    if (!event) return std::nullopt;  // the console is gone
+    if (std::optional<Key> key = keyOfConsoleEvent(*event)) {
+      repeated_ = *key;
+      repeatsLeft_ = event->repeatCount > 1 ? event->repeatCount - 1 : 0;
+      return key;
+    }
+  }
+}
+
+bool ConsoleEventKeyboard::keyWaiting() {
+  // An event that turns out to be no key (a key released) still says that
+  // the user is typing: the pending block is put in a key later.
+  return repeatsLeft_ > 0 || keys_.eventWaiting();
+}
+
+void ConsoleEventKeyboard::discardTypeAhead() {
+  repeatsLeft_ = 0;
+  keys_.discardEvents();
+}
+
+std::unique_ptr<Keyboard> openKeyboard(TerminalInput* terminalInput, ConsoleKeys* consoleKeys,
+                                       StdStreams& streams) {
+  if (streams.inputIsConsole() && consoleKeys) {
+    return std::make_unique<ConsoleEventKeyboard>(*consoleKeys);
+  }
+  return openKeyboard(terminalInput, streams);
 }
 
 }  // namespace archset

@@ -8,6 +8,7 @@
 
 namespace archset {
 
+class ConsoleKeys;
 class StdStreams;
 class TerminalInput;
 
@@ -73,5 +74,28 @@ class StreamKeyboard final : public Keyboard {
 // there is no terminal) when standard input is the console, else standard
 // input's bytes. Both must outlive it.
 std::unique_ptr<Keyboard> openKeyboard(TerminalInput* terminalInput, StdStreams& streams);
+
+// Keys from a console that reports key events (the Windows console), by
+// keyOfConsoleEvent; an event that is no key is skipped, one repeated by the
+// console gives its key as often. Keys typed ahead stay queued until read.
+class ConsoleEventKeyboard final : public Keyboard {
+ public:
+  // keys must outlive this object.
+  explicit ConsoleEventKeyboard(ConsoleKeys& keys) : keys_(keys) {}
+
+  std::optional<Key> readKey() override;
+  bool keyWaiting() override;
+  void discardTypeAhead() override;
+
+ private:
+  ConsoleKeys& keys_;
+  Key repeated_;
+  int repeatsLeft_ = 0;
+};
+
+// The same with key events where the host gives them (consoleKeys, null
+// elsewhere), which then take the place of the terminal's bytes.
+std::unique_ptr<Keyboard> openKeyboard(TerminalInput* terminalInput, ConsoleKeys* consoleKeys,
+                                       StdStreams& streams);
 
 }  // namespace archset

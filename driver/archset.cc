@@ -16,27 +16,22 @@
 #include "lifecycle/error_code.h"
 #include "lifecycle/memory_reserve.h"
 #include "platform/environment.h"
-#include "platform/posix_process.h"
-#include "platform/posix_signals.h"
-#include "platform/posix_std_streams.h"
-#include "platform/posix_terminal.h"
-#include "platform/terminfo.h"
+#include "platform/host.h"
 
 namespace {
 
 // The start-up's report for want of memory, in its short form, written
 // without allocating.
 void writeStartOutOfMemory() {
-  archset::PosixStdStreams streams;
-  streams.writeOutput("\r\n");
-  streams.writeOutput(archset::messageText(archset::ErrorCode::startOutOfMemory));
-  streams.writeOutput("\r\n");
+  archset::writeStandardOutput("\r\n");
+  archset::writeStandardOutput(archset::messageText(archset::ErrorCode::startOutOfMemory));
+  archset::writeStandardOutput("\r\n");
 }
 
 // An allocation failed with the reserve all given back: nothing more can be
-// done in order. The terminal is put back, records are on the disk already.
+// done in order. The console is put back, records are on the disk already.
 [[noreturn]] void endWithoutMemory() {
-  archset::releaseTerminalFromSignal();
+  archset::releaseConsoleAtOnce();
   writeStartOutOfMemory();
   std::_Exit(0);
 }
@@ -52,32 +47,30 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
-    std::string tail = commandTail(std::vector<std::string_view>(argv + 1, argv + argc));
+    std::string tail = systemCommandTail().value_or(
+        commandTail(std::vector<std::string_view>(argv + 1, argv + argc)));
 
-    PosixStdStreams streams;
-    std::unique_ptr<Terminal> terminal = openConsoleTerminal(streams);
-    std::unique_ptr<TerminalCapabilities> capabilities;
+    const std::string division = reportLead(ErrorCode::divisionByZero, moduleName());
+    const std::string overflow = reportLead(ErrorCode::overflow, moduleName());
+    std::unique_ptr<Host> host = openHost({division, overflow});
+    // A terminal is drawn on through its capabilities; a host's own screen
+    // (the Windows console) is a display already.
     std::optional<TerminalInput> keys;
-    std::optional<TerminalDisplay> display;
-    if (terminal) {
-      capabilities = loadTerminfo();
+    std::optional<TerminalDisplay> terminalDisplay;
+    Display* display = host->display();
+    if (Terminal* terminal = host->terminal()) {
       keys.emplace(*terminal);
-      display.emplace(*terminal, *keys, *capabilities);
+      terminalDisplay.emplace(*terminal, *keys, *host->terminalCapabilities());
+      display = &*terminalDisplay;
     }
-    PosixSignals signals(reportLead(ErrorCode::divisionByZero, moduleName()),
-                         reportLead(ErrorCode::overflow, moduleName()));
-    PosixProcessLauncher launcher(signalIgnoredAtStart);
-    Platform platform{streams,
-                      display ? &*display : nullptr,
-                      keys ? &*keys : nullptr,
-                      signals,
-                      launcher,
+    Platform platform{host->streams(),     display,         keys ? &*keys : nullptr,
+                      host->consoleKeys(), host->signals(), host->launcher(),
                       startEnvironment()};
     return runProgram(platform, tail);
   } catch (const std::bad_alloc&) {
     // Short of memory where the run could not report it itself: before it
-    // started, or in its end (endRun). The terminal has been put back as the
-    // objects above went.
+    // started, or in its end (endRun). The console has been put back as the
+    // host went.
     writeStartOutOfMemory();
     return 0;
   }

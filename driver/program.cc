@@ -66,7 +66,8 @@ int runProgram(Platform& platform, std::string_view tail) {
 
   OpenFiles openFiles;
   Console console(platform.display, platform.streams);
-  std::unique_ptr<Keyboard> keyboard = openKeyboard(platform.keys, platform.streams);
+  std::unique_ptr<Keyboard> keyboard =
+      openKeyboard(platform.keys, platform.consoleKeys, platform.streams);
   EndServices endServices{console, *keyboard, openFiles, platform.signals};
   ConfigFile configFile(openFiles);
   ConfigEditor editor(console, *keyboard, configFile);  // path entry mode: full

@@ -6,6 +6,7 @@
 
 namespace archset {
 
+class ConsoleKeys;
 class ProcessLauncher;
 class Display;
 class Signals;
@@ -15,8 +16,9 @@ class TerminalInput;
 // The host's services, as the entry point hands them to the program.
 struct Platform {
   StdStreams& streams;
-  Display* display;     // the screen; null when there is none
-  TerminalInput* keys;  // the keys typed at it; null when there are none
+  Display* display;          // the screen; null when there is none
+  TerminalInput* keys;       // the keys typed at it; null when there are none
+  ConsoleKeys* consoleKeys;  // the key events of a console that reports them; null elsewhere
   Signals& signals;
   ProcessLauncher& launcher;
   std::vector<std::string> environment;  // as the process received it

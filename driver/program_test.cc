@@ -48,7 +48,7 @@ TEST(RunProgram, HelpOnARedirectedOutputIsPlainBytes) {
   FakeStdStreams streams(Stream::redirected, Stream::redirected);
   FakeSignals signals;
   NoLauncher launcher;
-  Platform platform{streams, nullptr, nullptr, signals, launcher, {}};
+  Platform platform{streams, nullptr, nullptr, nullptr, signals, launcher, {}};
   EXPECT_EQ(runProgram(platform, "/H"), 0);
   EXPECT_EQ(streams.output, kBannerAndHelp);
   EXPECT_EQ(signals.calls, (std::vector<std::string>{"take", "release"}));
@@ -59,7 +59,7 @@ TEST(RunProgram, TheTerminalIsInTheProgramsModeOnlyBetweenStartAndEnd) {
   FakeStdStreams streams;
   FakeSignals signals;
   NoLauncher launcher;
-  Platform platform{streams, &terminal.display, &terminal.input, signals, launcher, {}};
+  Platform platform{streams, &terminal.display, &terminal.input, nullptr, signals, launcher, {}};
   EXPECT_EQ(runProgram(platform, ""), 0);
   ASSERT_FALSE(terminal.calls.empty());
   EXPECT_EQ(terminal.calls.front(), "take");

@@ -1,0 +1,97 @@
+# The Windows build (included by CMakeLists.txt when WIN32): archset.exe,
+# linked statically, and the unit tests of every host-neutral folder and of
+# the Windows host code, one test program per folder. Cross-compiled, the
+# tests run under wine when it is installed.
+
+target_link_options(archset PRIVATE -static)
+set_target_properties(archset PROPERTIES OUTPUT_NAME archset)
+
+if(NOT ARCHSET_TESTS)
+  return()
+endif()
+
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  find_program(ARCHSET_WINE NAMES wine wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+  if(ARCHSET_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${ARCHSET_WINE})
+  endif()
+endif()
+
+# Debian ships GoogleTest as sources for other compilers (libgtest-dev);
+# built here with the cross compiler, with its own warnings its own affair.
+set(ARCHSET_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${ARCHSET_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+foreach(target gtest gtest_main gmock gmock_main)
+  target_compile_options(${target} PRIVATE -w)
+endforeach()
+
+# The tests of each folder that need no POSIX host to make their faults.
+set(WIN_UNIT_TESTS_lifecycle
+  lifecycle/error_code_test.cc
+  lifecycle/file_failure_test.cc)
+set(WIN_UNIT_TESTS_console
+  console/console_key_map_test.cc
+  console/console_test.cc
+  console/field_entry_test.cc
+  console/field_parser_test.cc
+  console/key_decoder_test.cc
+  console/line_editor_test.cc
+  console/screen_test.cc
+  console/terminal_input_test.cc
+  console/terminal_display_test.cc)
+set(WIN_UNIT_TESTS_config
+  config/config_editor_test.cc
+  config/config_name_test.cc
+  config/config_reader_test.cc)
+set(WIN_UNIT_TESTS_archive
+  archive/command_line_builder_test.cc
+  archive/command_runner_test.cc
+  archive/comspec_test.cc)
+set(WIN_UNIT_TESTS_driver
+  driver/fatal_report_test.cc
+  driver/jobs_test.cc
+  driver/option_test.cc
+  driver/program_test.cc)
+set(WIN_UNIT_TESTS_platform
+  platform/cp437_test.cc
+  platform/dos_case_test.cc
+  ${WIN_TEST_SOURCES})
+
+enable_testing()
+foreach(folder lifecycle console config archive driver platform)
+  add_executable(${folder}_tests ${WIN_UNIT_TESTS_${folder}})
+  target_link_libraries(${folder}_tests PRIVATE archset_lib gtest gmock gtest_main)
+  target_link_options(${folder}_tests PRIVATE -static)
+  add_test(NAME win.${folder} COMMAND ${folder}_tests)
+endforeach()
+
+foreach(src IN LISTS WIN_PROBE_SOURCES)
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  target_link_libraries(${name} PRIVATE archset_lib)
+  target_link_options(${name} PRIVATE -static)
+endforeach()
+
+# The end-to-end tests of archset.exe: Python on this machine drives wine
+# in a pseudo-terminal (pexpect, pyte), with wine's cmd.exe as COMSPEC.
+function(archset_host_python_with_test_modules result candidate)
+  execute_process(COMMAND ${candidate} -c "import pexpect, pyte"
+    RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+  if(failed)
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+find_program(ARCHSET_HOST_PYTHON NAMES python3 NO_CMAKE_FIND_ROOT_PATH
+  VALIDATOR archset_host_python_with_test_modules)
+if(NOT ARCHSET_HOST_PYTHON)
+  message(WARNING "No python3 with pexpect and pyte: the end-to-end tests under wine will fail")
+  set(ARCHSET_HOST_PYTHON python3)
+endif()
+foreach(script IN LISTS WIN_E2E_TESTS)
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME e2e.${name} COMMAND ${ARCHSET_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/${script})
+  set_tests_properties(e2e.${name} PROPERTIES
+    ENVIRONMENT "ARCHSET_WIN_BINARY_DIR=${CMAKE_BINARY_DIR};ARCHSET_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    TIMEOUT 300)
+endforeach()

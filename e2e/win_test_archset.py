@@ -1,0 +1,332 @@
+"""archset.exe under wine, with wine's cmd.exe as the command interpreter:
+the screen read back from the pseudo-terminal wine's console draws on, the
+configuration the editor stores, the report of a missing configuration, and
+configured values that must stay data on cmd.exe's command lines.
+
+ARCHSET_WIN_BINARY_DIR names the Windows build folder; its wine prefix is
+the folder's own (tools/wine-ctest starts its server)."""
+
+import os
+import re
+import shutil
+import time
+import unittest
+
+import harness
+
+WIN_DIR = os.environ.get("ARCHSET_WIN_BINARY_DIR") or os.path.join(harness.SOURCE_DIR, "build-win")
+ARCHSET_EXE = os.path.join(WIN_DIR, "archset.exe")
+WINE = shutil.which("wine") or "/usr/lib/wine/wine64"
+PREFIX = os.path.join(WIN_DIR, "wine")
+
+BANNER = "ArchivSet ver1.0 Alpha"
+HELP = [
+    "Extra Help:",
+    "  /B - Backup Renegade using config file (rgarch.cfg)",
+    "  /E - Edit Config file",
+    "  /U - Unpack renegade backup files into Renegade! (will completely re-install",
+    "  RG for you with all old settings, etc)",
+    "  /D - Go directly to the config file editor.  Don't ask for paths before.",
+]
+W, LC, C, DG, LG = (harness.BRIGHT_WHITE, harness.LIGHT_CYAN, harness.CYAN, harness.DARK_GREY,
+                    harness.LIGHT_GREY)
+BANNER_COLOURS = [W, LC, C, DG, DG, DG, W, LG] + [DG] * (len(BANNER) - 8)
+REPORT = re.compile(r"^(\S.*) in module ARCHSET  at address [0-9A-F]{4}:[0-9A-F]{4}$")
+MARKER = "PWNED"
+
+
+def wine_env():
+    env = harness.clean_env(WINEPREFIX=PREFIX, WINEDEBUG="-all",
+                            WINEDLLOVERRIDES="mscoree,mshtml=")
+    return env
+
+
+def sgr_colours(raw, text):
+    """The PC colour each character of text was written in, the first time
+    the text appears among the glyphs of raw (ANSI output with SGR colours
+    only)."""
+    glyphs = []  # (character, colour) in the order written
+    colour = harness.LIGHT_GREY
+    for match in re.finditer(rb"\x1b\[([0-9;?]*)([A-Za-z])|([\x20-\x7e])", raw):
+        if match.group(3):
+            glyphs.append((match.group(3).decode(), colour))
+        elif match.group(2) == b"m":
+            for code in (match.group(1).split(b";") or [b""]):
+                n = int(code) if code and code.isdigit() else 0
+                if n == 0 or n == 39:
+                    colour = harness.LIGHT_GREY
+                elif 30 <= n <= 37 or 90 <= n <= 97:
+                    ansi = n % 10
+                    pc = ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2)
+                    colour = pc + (8 if n >= 90 else 0)
+    written = "".join(g for g, _ in glyphs)
+    at = written.find(text)
+    if at < 0:
+        raise AssertionError(f"{text!r} was not written")
+    return [c for _, c in glyphs[at:at + len(text)]]
+
+
+def exe_present():
+    if not os.path.isfile(ARCHSET_EXE):
+        raise AssertionError(f"archset.exe is not built in {WIN_DIR}")
+
+
+class Scratch:
+    """A folder for one test, also wine's drive Q: (so that a backup's target
+    drive is never a drive that matters)."""
+
+    def __enter__(self):
+        self.tmp = harness.TempDir()
+        self.path = os.path.realpath(self.tmp.__enter__())
+        self.drive = os.path.join(self.path, "q")
+        os.mkdir(self.drive)
+        link = os.path.join(PREFIX, "dosdevices", "q:")
+        if os.path.lexists(link):
+            os.remove(link)
+        os.symlink(self.drive, link)
+        return self
+
+    def __exit__(self, *exc):
+        os.remove(os.path.join(PREFIX, "dosdevices", "q:"))
+        self.tmp.__exit__(*exc)
+
+
+def answer_key_wait(term, timeout=30.0):
+    """Presses a key until the program has ended: the key wait drops the
+    keys typed before it reads one, and when it reads cannot be seen from
+    here (wine's processes are not in a key read of Linux). Returns the
+    exit status."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        term.send("x")
+        if not term.pump(0.3):
+            return term.wait_exit()
+    raise AssertionError("program did not end; screen:\n" + term.dump())
+
+
+def terminal(args, cwd):
+    term = harness.Terminal([WINE, ARCHSET_EXE] + args, cwd=cwd, env=wine_env())
+    return term
+
+
+class Screen(unittest.TestCase):
+    def test_the_banner_and_the_help_in_their_colours(self):
+        exe_present()
+        with Scratch() as scratch:
+            term = terminal(["/x"], scratch.path)
+            self.assertEqual(term.wait_exit(timeout=30), 0)
+            self.assertEqual(term.line(1), BANNER, term.dump())
+            for i, text in enumerate(HELP):
+                self.assertEqual(term.line(2 + i), text)
+            # wine draws bright colours with SGR 90-97 and the plain ones with
+            # 30-37, which the emulator reads as bright still: the colours
+            # are read from the bytes themselves.
+            self.assertEqual(sgr_colours(bytes(term.raw), BANNER), BANNER_COLOURS)
+            self.assertEqual(set(sgr_colours(bytes(term.raw), HELP[0])), {harness.CYAN})
+            self.assertEqual(set(sgr_colours(bytes(term.raw), HELP[1])), {harness.LIGHT_CYAN})
+
+    def test_a_missing_configuration_is_reported_and_waits_for_a_key(self):
+        exe_present()
+        with Scratch() as scratch:
+            term = terminal(["/B"], scratch.path)
+            term.wait_for_text("Hit any key to return to system", timeout=30)
+            self.assertEqual(term.line(1), BANNER)
+            self.assertEqual(term.line(2), "")
+            match = REPORT.match(term.line(3))
+            self.assertTrue(match, term.dump())
+            self.assertEqual(match.group(1), "File not found")
+            self.assertEqual(term.line(4), "")
+            self.assertEqual(term.line(5), "Hit any key to return to system")
+            self.assertEqual(answer_key_wait(term), 0)
+            self.assertEqual(os.listdir(scratch.path), ["q"])  # nothing made
+
+
+class Editor(unittest.TestCase):
+    def test_keys_edit_and_the_records_are_stored(self):
+        exe_present()
+        with Scratch() as scratch:
+            term = terminal(["/e"], scratch.path)
+            # Each value typed with an edit: Backspace, Home and overwrite,
+            # Ins and insert, Left and End, Esc and again, Ctrl-End.
+            # A lone Esc is told from a sequence by wine's console by time:
+            # it is sent alone, and the erased line awaited.
+            entries = [
+                "c:\\rx\bg\r",
+                "X:\\RG\\DATA\x1b[HC\r",
+                "C:\\MISC\x1b[H\x1b[C\x1b[C\x1b[C\x1b[2~RG\\\r",
+                ["wrong", "\x1b", "C:\\RG\\MENUS\r"],
+                "C:\\RG\\PROTOCOL\x1b[D\x1b[D\x1b[D\x1b[DXX\x1b[F\r",
+                "C:\\RG\\MSGS\\EXTRA\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x05\r",
+                "  \"a\"  \r",
+            ]
+            prompts = ["main BBS", "Data", "Misc", "Menus", "Protocols", "Messages", "Drive"]
+            for prompt, keys in zip(prompts, entries):
+                term.wait_for_text(prompt, timeout=30)
+                if isinstance(keys, list):
+                    typed, esc, rest = keys
+                    term.send(typed)
+                    term.wait_for_text(typed, timeout=30)
+                    term.send(esc)
+                    term.wait_for(lambda: not any(typed in line for line in term.lines()),
+                                  timeout=30, what="the erased line")
+                    term.send(rest)
+                else:
+                    term.send(keys)
+            term.wait_for_text("Start changing at which path", timeout=30)
+            term.send("q\r")
+            self.assertEqual(term.wait_exit(timeout=30), 0)
+            stored = harness.read_file(os.path.join(scratch.path, "rgarch.cfg"))
+            self.assertEqual(stored, harness.config_records(
+                ["c:\\rg", "C:\\RG\\DATA", "C:\\RG\\MISC", "C:\\RG\\MENUS",
+                 "C:\\RG\\PROTXXOL", "C:\\RG\\MSGS", "a"]))
+
+    def test_ctrl_c_in_an_entry_breaks_after_the_typed_line(self):
+        exe_present()
+        with Scratch() as scratch:
+            term = terminal(["/E"], scratch.path)
+            term.wait_for_text("main BBS", timeout=30)
+            term.send("C:\\RG")
+            term.wait_for_text("C:\\RG (", timeout=30)
+            term.send("\x03")
+            term.wait_for_text("Hit any key to return to system", timeout=30)
+            self.assertTrue(any(line.rstrip() == "C:\\RG*Break*" for line in term.lines()),
+                            term.dump())
+            self.assertEqual(answer_key_wait(term), 0)
+
+
+# Values that would run a command of their own if cmd.exe took them as
+# anything but data: every character cmd.exe gives a meaning.
+HOSTILE = [
+    f"X&ECHO>{MARKER}",
+    f"X&&ECHO>{MARKER}",
+    f"X|ECHO>{MARKER}",
+    f"X||ECHO>{MARKER}",
+    f"X>{MARKER}",
+    f"X>>{MARKER}",
+    f"X<{MARKER}",
+    f"X^&ECHO>{MARKER}",
+    f"X)&(ECHO>{MARKER})",
+    f"X!&ECHO>{MARKER}!",
+    f"^\"&ECHO>{MARKER}",
+]
+
+
+class HostileValues(unittest.TestCase):
+    def backup(self, scratch, values):
+        harness.write_file(os.path.join(scratch.path, "rgarch.cfg"),
+                           harness.config_records(values))
+        harness.write_file(os.path.join(scratch.drive, "OLD.ZIP"), b"old")
+        return harness.run([WINE, ARCHSET_EXE, "/B"], cwd=scratch.path, env=wine_env(),
+                           timeout=120)
+
+    def assert_no_marker(self, scratch, value):
+        for folder, _, names in os.walk(scratch.path):
+            self.assertNotIn(MARKER, [n.upper() for n in names], f"{value!r} ran in {folder}")
+
+    def test_no_value_runs_a_command_of_its_own(self):
+        exe_present()
+        for value in HOSTILE:
+            with self.subTest(value=value), Scratch() as scratch:
+                done = self.backup(scratch, [value] * 6 + ["Q"])
+                self.assertEqual(done.returncode, 0)
+                self.assert_no_marker(scratch, value)
+                if '"' in value:
+                    # Refused before the first command: the old archive stays.
+                    self.assertIn(b"Illegal function call", done.stdout)
+                    self.assertTrue(os.path.exists(os.path.join(scratch.drive, "OLD.ZIP")))
+                else:
+                    # The run went on: its first command deleted the old archive.
+                    self.assertNotIn(b"Illegal function call", done.stdout, done.stdout)
+                    self.assertFalse(os.path.exists(os.path.join(scratch.drive, "OLD.ZIP")))
+
+    def test_a_value_with_a_percent_stops_the_run_before_its_first_command(self):
+        exe_present()
+        for value in ["%COMSPEC%", "C:\\RG%", f"%X%&ECHO>{MARKER}", "100%%"]:
+            with self.subTest(value=value), Scratch() as scratch:
+                done = self.backup(scratch, ["C:\\RG", "C:\\RG\\DATA", value, "C:\\RG\\MENUS",
+                                             "C:\\RG\\PROT", "C:\\RG\\MSGS", "Q"])
+                self.assertEqual(done.returncode, 0)
+                lines = done.stdout.decode("latin-1").split("\r\n")
+                self.assertTrue(any(REPORT.match(line) and
+                                    line.startswith("Illegal function call") for line in lines),
+                                done.stdout)
+                self.assertTrue(os.path.exists(os.path.join(scratch.drive, "OLD.ZIP")))
+                self.assert_no_marker(scratch, value)
+
+
+class Faults(unittest.TestCase):
+    """The fault handling archset.exe takes at start, in a probe that makes
+    the faults a run cannot be made to make."""
+
+    def probe(self, fault):
+        probe = os.path.join(WIN_DIR, "win_fault_probe.exe")
+        if not os.path.isfile(probe):
+            raise AssertionError(f"win_fault_probe.exe is not built in {WIN_DIR}")
+        with harness.TempDir() as cwd:
+            return harness.run([WINE, probe, fault], cwd=cwd, env=wine_env(), timeout=60)
+
+    def test_a_divide_fault_gives_the_divide_report_and_code_0(self):
+        done = self.probe("divide")
+        self.assertEqual(done.returncode, 0)
+        self.assertRegex(done.stdout.decode("latin-1"),
+                         r"^\r\nDivision by zero in module ARCHSET  at address "
+                         r"[0-9A-F]{4}:[0-9A-F]{4}\r\n$")
+
+    def test_any_other_fault_ends_the_run_at_once_without_a_dialog(self):
+        # A crash dialog (winedbg under wine) would keep the process alive
+        # past the limit of run().
+        done = self.probe("access")
+        self.assertEqual(done.returncode, 0xC0000005 & 0xFF)  # STATUS_ACCESS_VIOLATION
+        self.assertEqual(done.stdout, b"")
+
+
+def archivers():
+    """The Windows archivers of the build folder (or its archivers/ folder)
+    by name."""
+    found = {}
+    for name in ("PKZIP.EXE", "PKUNZIP.EXE"):
+        for folder in (WIN_DIR, os.path.join(WIN_DIR, "archivers")):
+            if os.path.isfile(os.path.join(folder, name)):
+                found[name] = os.path.join(folder, name)
+                break
+    return found
+
+
+class BackupAndRestore(unittest.TestCase):
+    def test_a_board_backed_up_and_restored_is_the_same_byte_for_byte(self):
+        exe_present()
+        tools = archivers()
+        if len(tools) < 2:
+            self.skipTest("PKZIP.EXE and PKUNZIP.EXE are not built in this folder")
+        with Scratch() as scratch:
+            board = os.path.join(scratch.path, "board")
+            folders = ["RG", "RG/DATA", "RG/MISC", "RG/MENUS", "RG/PROT", "RG/MSGS"]
+            contents = {}
+            for n, folder in enumerate(folders):
+                for i in range(3):
+                    rel = f"{folder}/F{i}.DAT"
+                    data = bytes((n * 31 + i * 7 + k) % 256 for k in range(1000 + 500 * i))
+                    harness.write_file(os.path.join(board, rel), data)
+                    contents[rel] = data
+            run_dir = os.path.join(scratch.path, "run")
+            os.mkdir(run_dir)
+            for name, path in tools.items():
+                shutil.copy(path, os.path.join(run_dir, name))
+            shutil.copy(ARCHSET_EXE, os.path.join(run_dir, "ARCHSET.EXE"))
+            values = ["Z:" + os.path.join(board, f).replace("/", "\\") for f in folders] + ["Q"]
+            harness.write_file(os.path.join(run_dir, "rgarch.cfg"), harness.config_records(values))
+            env = wine_env()
+            env["WINEPATH"] = "Z:" + run_dir.replace("/", "\\")
+            done = harness.run([WINE, os.path.join(run_dir, "ARCHSET.EXE"), "/B"], cwd=run_dir,
+                               env=env, timeout=300)
+            self.assertEqual(done.returncode, 0, done.stdout)
+            shutil.rmtree(board)
+            done = harness.run([WINE, os.path.join(scratch.drive, "ARCHSET.EXE"), "/U"],
+                               cwd=scratch.drive, env=env, timeout=300)
+            self.assertEqual(done.returncode, 0, done.stdout)
+            for rel, data in contents.items():
+                self.assertEqual(harness.read_file(os.path.join(board, rel)), data, rel)
+
+
+if __name__ == "__main__":
+    harness.main()

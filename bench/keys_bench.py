@@ -12,10 +12,9 @@ Left, Right, Home, Ins, and a paste of 255 characters. Targets: a typed key
 one cursor sequence (one write, at most 8 bytes on an 80x25 screen); Ins
 at most one write (nothing where the terminal has no cursor shapes); every
 step at most one write, the paste one write per block of 16; the first
-screen at most 435 bytes, in one write where the terminal can address its
-cursor (a dumb terminal is written to as a redirected output is, a write a
-printed text), the paste at most 1.3 bytes per character. A dumb terminal
-shows no move. A step that misses its target is marked, and the exit status
+screen at most 435 bytes in one write, the paste at most 1.3 bytes per
+character. A dumb terminal shows no move, a terminal without cursor shapes
+no Ins. A step that misses its target is marked, and the exit status
 is 1.
 
 Needs strace (Debian package strace) and pexpect.
@@ -87,7 +86,7 @@ def measure(archset, term):
         settle(log, child, quiet=0.5)
         rows = []
         done = writes(log)
-        rows.append(("first screen", done, lambda b, w: b <= 435 and (w == 1 or term == "dumb")))
+        rows.append(("first screen", done, lambda b, w: b <= 435 and w == 1))
         for name, keys, target in STEPS:
             child.send(keys)
             settle(log, child, quiet=0.3 if len(keys) == 1 else 0.5)

@@ -443,6 +443,11 @@ void TerminalDisplay::release(DisplayPosition at) {
 
 void TerminalDisplay::redraw() {
   if (!inUse_) return;
+  if (!addressable_) {
+    // Nothing on it can be drawn again; what was collected still goes out.
+    flush();
+    return;
+  }
   out_.clear();
   startProgramUse();
   if (addressable_) {

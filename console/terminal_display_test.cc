@@ -366,6 +366,11 @@ TEST(TerminalDisplay, DumbTerminalGetsPlainTextOnly) {
   s.display().appendText("c");
   EXPECT_EQ(s.flushed(), "ab\xC3\xA9\b \b\b \b\r\nc");
   EXPECT_EQ(s.display().takeBack(), std::nullopt);
+  // Gone on after a stop: nothing to draw again, nothing collected lost.
+  s.display().appendText("xy");
+  s.display().redraw();
+  EXPECT_EQ(s.terminal.output(), "xy");
+  s.terminal.clearRecord();
   s.display().lend({1, 1});
   s.display().release({1, 1});
   EXPECT_EQ(s.terminal.output(), "");

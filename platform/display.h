@@ -66,7 +66,9 @@ class Display {
   // Whether the display can put a cell and the cursor anywhere. A display
   // that cannot (a dumb terminal) shows only what is written at its end, as
   // a teletype would: the console then prints as it does to a redirected
-  // output and shows the entry line with appendText, eraseText and freshLine.
+  // output (line ends, no colours), through appendText and freshLine, and
+  // shows the entry line as it is typed with appendText, eraseText and
+  // freshLine.
   virtual bool addressable() const = 0;
 
   // --- Updates ------------------------------------------------------------
@@ -86,12 +88,14 @@ class Display {
 
   // --- A display without addressing (addressable() false) ---------------
   // Collected like the updates; an addressable display ignores them.
-  // The entry line got `bytes` (code page 437) at its end: shown as glyphs.
+  // `bytes` (code page 437: printed text, or what the entry line got at its
+  // end) shown after what is there, each byte as its glyph.
   virtual void appendText(std::string_view bytes) = 0;
   // The last `count` characters of the entry line were taken away: each
   // rubbed out (backspace, blank, backspace).
   virtual void eraseText(int count) = 0;
-  // The entry line is shown afresh from the start of a new line.
+  // A line end: what follows starts a new line (the entry line shown
+  // afresh, printed text after a line end).
   virtual void freshLine() = 0;
 
   // --- Writes of others ---------------------------------------------------

@@ -299,7 +299,9 @@ class BackupAndRestore(unittest.TestCase):
         if len(tools) < 2:
             self.skipTest("PKZIP.EXE and PKUNZIP.EXE are not built in this folder")
         with Scratch() as scratch:
-            board = os.path.join(scratch.path, "board")
+            # The commands name every folder in capitals; on a Linux folder
+            # wine makes a missing one as named, so the board's are so named.
+            board = os.path.join(scratch.path, "BOARD")
             folders = ["RG", "RG/DATA", "RG/MISC", "RG/MENUS", "RG/PROT", "RG/MSGS"]
             contents = {}
             for n, folder in enumerate(folders):

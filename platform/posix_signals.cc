@@ -33,6 +33,7 @@ constexpr int kBreakSignals[] = {SIGINT, SIGQUIT};
 struct StartState {
   bool noted = false;
   struct sigaction actions[NSIG];
+  bool read[NSIG];  // actions[sig] holds the disposition of the start
   bool ignored[NSIG];
   bool changed[NSIG];  // the program has set a disposition of its own
 };
@@ -135,6 +136,10 @@ void onContinue(int) {
   errno = savedErrno;
 }
 
+bool isIgnored(const struct sigaction& action) {
+  return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
+}
+
 void install(int sig, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -148,21 +153,49 @@ void installUnlessIgnored(int sig, void (*handler)(int)) {
   if (!startState.ignored[sig]) install(sig, handler);
 }
 
-void installProgramHandlers() {
+// At start: installs the program's action for sig and notes the one it
+// replaces in the same call. An ignored one is put back if keepIgnored (the
+// caller blocks every signal meanwhile, so none is taken by the wrong
+// action: putting SIG_IGN back discards one that came).
+void takeFromStart(int sig, const struct sigaction& action, bool keepIgnored) {
+  if (sigaction(sig, &action, &startState.actions[sig]) != 0) return;
+  startState.read[sig] = true;
+  startState.ignored[sig] = isIgnored(startState.actions[sig]);
+  startState.changed[sig] = true;
+  if (keepIgnored && startState.ignored[sig] &&
+      sigaction(sig, &startState.actions[sig], nullptr) == 0) {
+    startState.changed[sig] = false;
+  }
+}
+
+void takeFromStart(int sig, void (*handler)(int), bool keepIgnored) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigfillset(&action.sa_mask);
+  takeFromStart(sig, action, keepIgnored);
+}
+
+void takeAtStart() {
   struct sigaction fault {};
   fault.sa_sigaction = onArithmeticFault;
   fault.sa_flags = SA_SIGINFO;
   sigfillset(&fault.sa_mask);
-  if (sigaction(SIGFPE, &fault, nullptr) == 0) startState.changed[SIGFPE] = true;
+  takeFromStart(SIGFPE, fault, false);
   for (int sig : kEndingSignals)
-    installUnlessIgnored(sig, onEndingSignal);
+    takeFromStart(sig, onEndingSignal, true);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
-    installUnlessIgnored(sig, onEndingSignal);
+    takeFromStart(sig, onEndingSignal, true);
   for (int sig : kIgnoredSignals)
-    install(sig, SIG_IGN);
+    takeFromStart(sig, SIG_IGN, false);
   for (int sig : kStopSignals)
-    installUnlessIgnored(sig, onStopSignal);
-  install(SIGCONT, onContinue);
+    takeFromStart(sig, onStopSignal, true);
+  takeFromStart(SIGCONT, onContinue, false);
+  // The rest keep the disposition of the start; it is noted all the same.
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (startState.read[sig]) continue;
+    startState.read[sig] = sigaction(sig, nullptr, &startState.actions[sig]) == 0;
+    startState.ignored[sig] = startState.read[sig] && isIgnored(startState.actions[sig]);
+  }
 }
 
 }  // namespace
@@ -174,13 +207,17 @@ PosixSignals::PosixSignals(std::string_view divisionLead, std::string_view overf
 
 void PosixSignals::take() {
   for (int sig = 1; sig < NSIG; ++sig) {
-    startState.ignored[sig] = sigaction(sig, nullptr, &startState.actions[sig]) == 0 &&
-                              !(startState.actions[sig].sa_flags & SA_SIGINFO) &&
-                              startState.actions[sig].sa_handler == SIG_IGN;
+    startState.read[sig] = false;
+    startState.ignored[sig] = false;
     startState.changed[sig] = false;
   }
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  takeAtStart();
   startState.noted = true;
-  installProgramHandlers();
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void PosixSignals::lend() {

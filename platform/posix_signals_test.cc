@@ -154,22 +154,28 @@ TEST(PosixSignals, TheBreakIsIgnoredOnlyWhileACommandRuns) {
   EXPECT_EQ(WTERMSIG(end.status), SIGINT);
 }
 
+// Whatever the program does with a signal (an ending one, a stop, a
+// real-time one, one it leaves alone), an ignored one stays ignored and is
+// noted so, for the commands it starts.
 TEST(PosixSignals, ASignalIgnoredAtStartStaysIgnored) {
-  ChildEnd end = inChild([] {
-    ::signal(SIGHUP, SIG_IGN);
-    PosixSignals signals(kDivisionLead, kOverflowLead);
-    signals.take();
-    if (signalIgnoredAtStart(SIGHUP) && !signalIgnoredAtStart(SIGTERM)) {
-      put(STDOUT_FILENO, "noted");
-    }
-    ::raise(SIGHUP);
-    signals.takeBack();
-    ::raise(SIGHUP);
-    ::_exit(0);
-  });
-  EXPECT_EQ(end.output, "noted");
-  ASSERT_TRUE(WIFEXITED(end.status));
-  EXPECT_EQ(WEXITSTATUS(end.status), 0);
+  for (int sig : {SIGHUP, SIGTSTP, SIGRTMIN + 1, SIGWINCH}) {
+    ChildEnd end = inChild([sig] {
+      ::signal(sig, SIG_IGN);
+      PosixSignals signals(kDivisionLead, kOverflowLead);
+      signals.take();
+      if (signalIgnoredAtStart(sig) && !signalIgnoredAtStart(SIGTERM)) put(STDOUT_FILENO, "noted ");
+      ::raise(sig);
+      signals.takeBack();
+      ::raise(sig);
+      struct sigaction now {};
+      ::sigaction(sig, nullptr, &now);
+      if (now.sa_handler == SIG_IGN) put(STDOUT_FILENO, "ignored");
+      ::_exit(0);
+    });
+    EXPECT_EQ(end.output, "noted ignored") << sig;
+    ASSERT_TRUE(WIFEXITED(end.status)) << sig;
+    EXPECT_EQ(WEXITSTATUS(end.status), 0) << sig;
+  }
 }
 
 TEST(PosixSignals, ReleasePutsTheStartDispositionsBack) {

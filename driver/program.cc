@@ -62,8 +62,13 @@ void runJob(Job job, Run& run) {
 
 int runProgram(Platform& platform, std::string_view tail) {
   // Break and fault handling first, then the terminal in the program's mode:
-  // from here on every end puts both back.
-  platform.signals.take();
+  // from here on every end puts both back. The help written to a file or a
+  // pipe holds nothing that a signal would have to put back.
+  const Job job = matchOption(readOption(tail));
+  if (job == Job::help && !platform.terminal)
+    platform.signals.takeForOutputOnly();
+  else
+    platform.signals.take();
   if (platform.terminal) platform.terminal->take();
 
   OpenFiles openFiles;
@@ -79,7 +84,7 @@ int runProgram(Platform& platform, std::string_view tail) {
     try {
       console.clearScreen();
       printBanner(console);
-      runJob(matchOption(readOption(tail)), run);
+      runJob(job, run);
     } catch (const std::bad_alloc&) {
       failRun(ErrorCode::outOfStringSpace);
     }

@@ -175,18 +175,23 @@ void takeFromStart(int sig, void (*handler)(int), bool keepIgnored) {
   takeFromStart(sig, action, keepIgnored);
 }
 
-void takeAtStart() {
+// What every run needs: the divide fault's report and the failed writes.
+void takeFaultAndWriteSignals() {
   struct sigaction fault {};
   fault.sa_sigaction = onArithmeticFault;
   fault.sa_flags = SA_SIGINFO;
   sigfillset(&fault.sa_mask);
   takeFromStart(SIGFPE, fault, false);
+  for (int sig : kIgnoredSignals)
+    takeFromStart(sig, SIG_IGN, false);
+}
+
+void takeAtStart() {
+  takeFaultAndWriteSignals();
   for (int sig : kEndingSignals)
     takeFromStart(sig, onEndingSignal, true);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
     takeFromStart(sig, onEndingSignal, true);
-  for (int sig : kIgnoredSignals)
-    takeFromStart(sig, SIG_IGN, false);
   for (int sig : kStopSignals)
     takeFromStart(sig, onStopSignal, true);
   takeFromStart(SIGCONT, onContinue, false);
@@ -198,6 +203,14 @@ void takeAtStart() {
   }
 }
 
+void forgetStart() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    startState.read[sig] = false;
+    startState.ignored[sig] = false;
+    startState.changed[sig] = false;
+  }
+}
+
 }  // namespace
 
 PosixSignals::PosixSignals(std::string_view divisionLead, std::string_view overflowLead) {
@@ -206,11 +219,7 @@ PosixSignals::PosixSignals(std::string_view divisionLead, std::string_view overf
 }
 
 void PosixSignals::take() {
-  for (int sig = 1; sig < NSIG; ++sig) {
-    startState.read[sig] = false;
-    startState.ignored[sig] = false;
-    startState.changed[sig] = false;
-  }
+  forgetStart();
   sigset_t all;
   sigset_t before;
   sigfillset(&all);
@@ -218,6 +227,14 @@ void PosixSignals::take() {
   takeAtStart();
   startState.noted = true;
   sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void PosixSignals::takeForOutputOnly() {
+  // Nothing is put back here: no signal is taken by an action it should not
+  // find, and no mask is needed.
+  forgetStart();
+  takeFaultAndWriteSignals();
+  startState.noted = true;
 }
 
 void PosixSignals::lend() {

@@ -108,6 +108,35 @@ TEST(PosixSignals, AClosedPipeAndTheFileSizeLimitFailTheWrite) {
   EXPECT_EQ(WTERMSIG(end.status), SIGPIPE);
 }
 
+// Taken for output only: the writes fail and the divide fault reports as
+// after take(), and every other signal keeps the disposition of the start.
+TEST(PosixSignals, TakenForOutputOnlyTheOtherSignalsKeepTheirStart) {
+  ChildEnd end = inChild([] {
+    ::signal(SIGHUP, SIG_IGN);
+    PosixSignals signals(kDivisionLead, kOverflowLead);
+    signals.takeForOutputOnly();
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    ::close(fds[0]);
+    if (::write(fds[1], "x", 1) < 0 && errno == EPIPE) put(STDOUT_FILENO, "EPIPE ");
+    struct sigaction now {};
+    ::sigaction(SIGFPE, nullptr, &now);
+    if (now.sa_flags & SA_SIGINFO) put(STDOUT_FILENO, "fault ");
+    for (int sig : {SIGTERM, SIGTSTP, SIGCONT, SIGRTMIN}) {
+      ::sigaction(sig, nullptr, &now);
+      if (now.sa_handler != SIG_DFL) put(STDOUT_FILENO, "changed ");
+    }
+    ::raise(SIGHUP);
+    signals.release();
+    ::sigaction(SIGPIPE, nullptr, &now);
+    if (now.sa_handler == SIG_DFL) put(STDOUT_FILENO, "released ");
+    ::raise(SIGTERM);
+  });
+  EXPECT_EQ(end.output, "EPIPE fault released ");
+  ASSERT_TRUE(WIFSIGNALED(end.status));
+  EXPECT_EQ(WTERMSIG(end.status), SIGTERM);
+}
+
 // A stop signal stops the process (in a process group that is not orphaned,
 // as a shell's job is); SIGCONT lets it go on where it was.
 TEST(PosixSignals, AStopSignalStopsTheProcessUntilSigcont) {

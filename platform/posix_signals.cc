@@ -30,12 +30,13 @@ constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kBreakSignals[] = {SIGINT, SIGQUIT};
 
+// The flags first: a start that takes a few signals touches one page.
 struct StartState {
   bool noted = false;
-  struct sigaction actions[NSIG];
   bool read[NSIG];  // actions[sig] holds the disposition of the start
   bool ignored[NSIG];
   bool changed[NSIG];  // the program has set a disposition of its own
+  struct sigaction actions[NSIG];
 };
 StartState startState;
 

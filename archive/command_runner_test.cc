@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/runner_fakes_for_test.h"
-#include "console/fake_terminal.h"
+#include "console/fake_terminal_display.h"
 #include "lifecycle/run_end.h"
 #include "lifecycle/run_end_for_test.h"
 
@@ -20,7 +20,7 @@ struct RunnerOn {
       : log(&terminal),
         launcher(log),
         signals(log),
-        console(&terminal, streams),
+        console(&terminal.display, streams),
         runner(std::move(environment), launcher, console, signals) {
     terminal.cursorReply = "\x1b[5;1R";
     terminal.clearRecord();
@@ -31,7 +31,7 @@ struct RunnerOn {
     return endCodeOf([&] { runner.runLine(line); });
   }
 
-  FakeTerminal terminal;
+  FakeTerminalDisplay terminal;
   FakeStdStreams streams;
   RunnerLog log;
   FakeLauncher launcher;

@@ -71,6 +71,8 @@ class ArchiverFiles {
   // Every entry of a folder but "." and ".."; nullopt when it cannot be read.
   virtual std::optional<std::vector<FolderEntry>> list(const std::string& folder) = 0;
   virtual bool isFolder(const std::string& path) = 0;
+  // Whether two paths name one file, however they are spelled.
+  virtual bool sameFile(const std::string& a, const std::string& b) = 0;
   virtual std::unique_ptr<InputFile> openInput(const std::string& path, HostError& error) = 0;
   // A new file of a name no file has in `folder`; `path` receives its path.
   virtual std::unique_ptr<OutputFile> createTemporary(const std::string& folder, std::string& path,

@@ -11,6 +11,7 @@ inline constexpr std::string_view kPathNotFound = "Path not found";
 inline constexpr std::string_view kRequiredParameterMissing = "Required parameter missing";
 inline constexpr std::string_view kTooManyParameters = "Too many parameters";
 inline constexpr std::string_view kAccessDenied = "Access denied";
+inline constexpr std::string_view kSharingViolation = "Sharing violation";
 inline constexpr std::string_view kFileCreationError = "File creation error";
 inline constexpr std::string_view kInsufficientDiskSpace = "Insufficient disk space";
 inline constexpr std::string_view kInsufficientMemory = "Insufficient memory";

@@ -64,6 +64,10 @@ std::optional<std::vector<Argument>> ArchiverRun::takeOptions(
   return std::vector<Argument>(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
 }
 
+std::string_view openFailure(HostError error) {
+  return error == HostError::sharingViolation ? kSharingViolation : kAccessDenied;
+}
+
 std::string_view writeFailure(HostError error) {
   return error == HostError::diskFull ? kInsufficientDiskSpace : kFileCreationError;
 }

@@ -40,6 +40,9 @@ class ArchiverRun {
                                                    const std::vector<std::string_view>& known);
 };
 
+// The message for a file that cannot be opened: in use, or denied.
+std::string_view openFailure(HostError error);
+
 // The message for a failed write of the host: disk full, or not made.
 std::string_view writeFailure(HostError error);
 int writeFailureStatus(HostError error);

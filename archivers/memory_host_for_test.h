@@ -74,6 +74,7 @@ class MemoryFiles final : public ArchiverFiles {
   std::map<std::string, Folder> folders{{"", {}}};
   std::size_t room = std::string::npos;  // bytes that fit, over all writes
   std::vector<std::string> unreadable;   // paths whose reads fail
+  std::vector<std::string> locked;       // paths another program holds
   int stopAfter = -1;                    // break at that question
   int temporaries = 0;
 
@@ -107,6 +108,14 @@ class MemoryFiles final : public ArchiverFiles {
     return entries;
   }
   bool isFolder(const std::string& path) override { return folders.count(path) > 0; }
+  // Pairs of paths that name one file, as another spelling or a link can.
+  std::vector<std::pair<std::string, std::string>> aliases;
+  bool sameFile(const std::string& a, const std::string& b) override {
+    for (const auto& [x, y] : aliases) {
+      if ((x == a && y == b) || (x == b && y == a)) return true;
+    }
+    return a == b;
+  }
 
   class Reader final : public InputFile {
    public:
@@ -123,6 +132,10 @@ class MemoryFiles final : public ArchiverFiles {
     std::string path_;
   };
   std::unique_ptr<InputFile> openInput(const std::string& path, HostError& error) override {
+    if (std::count(locked.begin(), locked.end(), path)) {
+      error = HostError::sharingViolation;
+      return nullptr;
+    }
     if (!find(path)) {
       error = HostError::notFound;
       return nullptr;

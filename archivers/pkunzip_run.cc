@@ -98,7 +98,7 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
 
   HostError error = HostError::none;
   std::unique_ptr<InputFile> in = files.openInput(archive->path, error);
-  if (!in) return refuse(kCannotDo, kAccessDenied);
+  if (!in) return refuse(kCannotDo, openFailure(error));
   ZipDirectory directory = readDirectory(*in);
   if (directory.problem != ZipDirectory::Problem::none)
     return refuse(kArchiverFailed, kArchiveDamaged);
@@ -110,10 +110,10 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
   std::vector<std::string> skipped;
   for (std::size_t i = 0; i < directory.entries.size(); ++i) {
     const ZipEntry& entry = directory.entries[i];
-    EntryTarget where = targetOf(entry.name);
+    const std::string name = entry.utf8Name();
+    EntryTarget where = targetOf(name);
     if (where.kind == EntryTarget::Kind::refused) {
-      return refuse(kArchiverFailed,
-                    std::string(kUnsafeEntry) + " \"" + shownName(entry.name) + "\"");
+      return refuse(kArchiverFailed, std::string(kUnsafeEntry) + " \"" + shownName(name) + "\"");
     }
     if (where.kind == EntryTarget::Kind::folder) continue;
     if (entry.isLink()) {
@@ -195,22 +195,18 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
   std::vector<Unpacked> placing;
   for (Unpacked& file : unpacked) {
     auto there = existing.find(upperName(file.name));
-    if (there == existing.end()) {
-      placing.push_back(file);
-      continue;
+    if (there != existing.end()) {
+      Answer answer = always ? *always : askReplace(run, there->second.name);
+      if (answer == Answer::interrupted) return abandon(kArchiverFailed, kInterrupted);
+      if (answer == Answer::all || answer == Answer::none) always = answer;
+      if (answer == Answer::no || answer == Answer::none) {
+        files.remove(file.temporary);
+        continue;
+      }
+      file.replace = true;
+      file.placeAs = there->second.name;
     }
-    Answer answer = always ? *always : askReplace(run, there->second.name);
-    if (answer == Answer::interrupted) return abandon(kArchiverFailed, kInterrupted);
-    if (answer == Answer::all || answer == Answer::none) always = answer;
-    if (answer == Answer::no || answer == Answer::none) continue;
-    file.replace = true;
-    file.placeAs = there->second.name;
     placing.push_back(file);
-  }
-  for (const Unpacked& file : unpacked) {
-    bool declined = std::none_of(placing.begin(), placing.end(),
-                                 [&](const Unpacked& p) { return p.temporary == file.temporary; });
-    if (declined) files.remove(file.temporary);
   }
   // Renames only from here on.
   for (const Unpacked& file : placing) {

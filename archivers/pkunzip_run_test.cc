@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "archivers/memory_host_for_test.h"
 #include "archivers/zip_writer.h"
 
@@ -74,6 +76,8 @@ TEST_F(Pkunzip, RefusesAnArchiveWholeAndChangesNothing) {
       {"a full disk", good, [](MemoryFiles& f) { f.room = 3000; }, 4,
        "Insufficient disk space" + notExtracted},
       {"a break", good, [](MemoryFiles& f) { f.stopAfter = 1; }, 5, "Interrupted" + notExtracted},
+      {"an archive in use", good, [](MemoryFiles& f) { f.locked = {"A:\\BBSMSG.ZIP"}; }, 3,
+       "Sharing violation" + notExtracted},
   };
   for (const Case& c : cases) {
     MemoryFiles host = files;
@@ -122,6 +126,42 @@ TEST_F(Pkunzip, AsksOnlyAboutFilesThatWereThere) {
   EXPECT_EQ(pkunzip({{"A:\\BBSMSG.ZIP", false}, {"C:\\RG\\MSGS", false}}), 0);
   EXPECT_EQ(console.written, "replace NEW.TXT? [y]es, [n]o, [A]ll, [N]one: \r\n");
   EXPECT_EQ(files.contents("C:\\RG\\MSGS").size(), 4u);
+}
+
+TEST_F(Pkunzip, ReadsNamesAsTheirHostWroteThem) {
+  // Code page 437 from DOS and Windows, bytes from Unix, UTF-8 when marked.
+  std::string archive;
+  MemoryOutput out(archive);
+  ZipWriter writer(out, [] { return false; });
+  MemoryInput data("x");
+  for (auto [name, madeBy, flags] :
+       {std::tuple{"\x80"
+                   "A.TXT",
+                   0x0014, 0},
+        std::tuple{"\x82"
+                   "B.TXT",
+                   0x0a14, 0},
+        std::tuple{"caf\xC3\xA9.txt", 0x0314, 0}, std::tuple{"\xC3\xA9t\xC3\xA9", 0x0014, 0x800}}) {
+    ZipEntry entry;
+    entry.name = name;
+    entry.madeBy = static_cast<std::uint16_t>(madeBy);
+    entry.flags = static_cast<std::uint16_t>(flags);
+    entry.size = entry.compressedSize = 1;
+    entry.crc = 0x8cdc1683;  // of "x"
+    ASSERT_EQ(writer.copyEntry(entry, data, 0), ZipWriter::Result::done);
+  }
+  writer.finish();
+  files.put("A:\\", "NAMES.ZIP", archive);
+  EXPECT_EQ(pkunzip({{"A:\\NAMES.ZIP", false}, {"C:\\RG\\MSGS", false}}), 0) << console.written;
+  std::map<std::string, std::string> names = files.contents("C:\\RG\\MSGS");
+  EXPECT_EQ(names, (Contents{{"\xC3\x87"
+                              "A.TXT",
+                              "x"},
+                             {"\xC3\xA9"
+                              "B.TXT",
+                              "x"},
+                             {"caf\xC3\xA9.txt", "x"},
+                             {"\xC3\xA9t\xC3\xA9", "x"}}));
 }
 
 TEST_F(Pkunzip, AFolderInTheWayStopsTheWholeArchive) {

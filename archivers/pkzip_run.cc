@@ -42,7 +42,10 @@ std::vector<Source> collectSources(ArchiverRun& run, const std::vector<Argument>
     for (const FolderEntry& entry : *entries) {
       if (entry.kind != EntryKind::file || !matchesPattern(last, entry.name)) continue;
       std::string path = joinPath(folder, entry.name);
-      if (sameIgnoringCase(path, archive.path)) continue;
+      if (sameIgnoringCase(path, archive.path) ||
+          (archive.exists && run.files.sameFile(path, archive.path))) {
+        continue;
+      }
       // The archive keeps no folders: one name, one file.
       if (!taken.insert(upperName(entry.name)).second) continue;
       sources.push_back(Source{std::move(path), entry.name, entry.stamp});
@@ -82,7 +85,7 @@ int runPkzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector<A
     HostError error = HostError::none;
     old = files.openInput(archive->path, error);
     if (!old) {
-      run.fail(kCannotDo, std::string(kAccessDenied) + notMade);
+      run.fail(kCannotDo, std::string(openFailure(error)) + notMade);
       return run.status;
     }
     kept = readDirectory(*old);

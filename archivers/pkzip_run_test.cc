@@ -136,6 +136,11 @@ TEST_F(Pkzip, NeverAddsTheArchiveToItself) {
       entriesOf(files.find("C:\\RG\\MSGS\\BBSMSG.ZIP")->bytes);
   EXPECT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries.count("BBSMSG.ZIP"), 0u);
+  // Nor when the two paths are spelled differently.
+  files.aliases.push_back({"C:\\RG\\MSGS\\BBSMSG.ZIP", "D:\\MSGS.ZIP"});
+  files.put("D:\\", "MSGS.ZIP", files.find("C:\\RG\\MSGS\\BBSMSG.ZIP")->bytes);
+  ASSERT_EQ(pkzip({"-EX", "D:\\MSGS.ZIP", "C:\\RG\\MSGS\\*.*"}), 0);
+  EXPECT_EQ(entriesOf(files.find("D:\\MSGS.ZIP")->bytes).count("BBSMSG.ZIP"), 0u);
 }
 
 }  // namespace

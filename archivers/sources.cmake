@@ -9,6 +9,9 @@ set(ARCHIVERS_SOURCES
   archivers/zip_format.cc
   archivers/zip_reader.cc
   archivers/zip_writer.cc)
+# What they share with archset.
+set(ARCHIVERS_SHARED_SOURCES
+  platform/cp437.cc)
 # The Windows host and the two programs' entry points.
 set(ARCHIVERS_WINDOWS_SOURCES
   archivers/win_console.cc
@@ -24,7 +27,8 @@ set(ARCHIVERS_TEST_SOURCES
   archivers/zip_format_test.cc)
 set(ARCHIVERS_FUZZ_SOURCES
   archivers/zip_reader_fuzz.cc)
-set(ARCHIVERS_E2E_TESTS)
+set(ARCHIVERS_E2E_TESTS
+  archivers/test_wine_archivers.py)
 set(ARCHIVERS_ALL_SOURCES
   ${ARCHIVERS_SOURCES} ${ARCHIVERS_WINDOWS_SOURCES} ${ARCHIVERS_PROGRAM_SOURCES}
   ${ARCHIVERS_TEST_SOURCES} ${ARCHIVERS_FUZZ_SOURCES} ${ARCHIVERS_E2E_TESTS})

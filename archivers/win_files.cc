@@ -155,6 +155,23 @@ class WindowsFiles final : public ArchiverFiles {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
 
+  bool sameFile(const std::string& a, const std::string& b) override {
+    auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+      HANDLE handle = CreateFileW(widen(path).c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) return false;
+      bool known = GetFileInformationByHandle(handle, &info) != 0;
+      CloseHandle(handle);
+      return known;
+    };
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return identity(a, first) && identity(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+  }
+
   std::unique_ptr<InputFile> openInput(const std::string& path, HostError& error) override {
     HANDLE handle = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/cp437.h"
+
 namespace archivers {
 
 void put16(std::string& to, std::uint16_t value) {
@@ -51,6 +53,24 @@ namespace archivers {
 bool ZipEntry::isLink() const {
   constexpr int kUnix = 3;
   return (madeBy >> 8) == kUnix && ((externalAttributes >> 16) & 0170000) == 0120000;
+}
+
+std::string ZipEntry::utf8Name() const {
+  constexpr int kFat = 0, kHpfs = 6, kNtfs = 10, kVfat = 14;
+  const int host = madeBy >> 8;
+  if ((flags & kUtf8Name) || (host != kFat && host != kHpfs && host != kNtfs && host != kVfat)) {
+    return name;
+  }
+  std::string utf8;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += archset::cp437Utf8(byte);
+    }
+  }
+  return utf8;
 }
 
 }  // namespace archivers

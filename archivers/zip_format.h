@@ -61,6 +61,11 @@ struct ZipEntry {
 
   // A Unix host's symbolic link, which is restored as nothing.
   bool isLink() const;
+
+  // The name in UTF-8: as it is when so marked or made on a host that
+  // keeps its names as bytes (Unix), else read as code page 437, which
+  // the DOS and Windows hosts' archivers write.
+  std::string utf8Name() const;
 };
 
 }  // namespace archivers

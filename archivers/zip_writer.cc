@@ -12,9 +12,6 @@ constexpr std::size_t kPiece = 1 << 16;
 // Files up to this size are compressed in memory, and stored when that
 // does not make them smaller; larger ones are deflated as they are read.
 constexpr std::uint64_t kSmall = 1 << 20;
-// A larger file gets ZIP64 sizes in its local header, so that its sizes
-// fit there whatever the deflated size turns out to be.
-constexpr std::uint64_t kLocalZip64From = kMax32 - (1u << 24);
 
 // Version 2.0 on Windows NTFS: a reader takes the names as they are (UTF-8
 // where so marked), not as code page 437.
@@ -73,8 +70,8 @@ std::string deflateAll(std::string_view bytes) {
   return output;
 }
 
-ZipWriter::ZipWriter(OutputFile& out, std::function<bool()> stop)
-    : out_(out), stop_(std::move(stop)) {}
+ZipWriter::ZipWriter(OutputFile& out, std::function<bool()> stop, std::uint64_t localZip64From)
+    : out_(out), stop_(std::move(stop)), localZip64From_(localZip64From) {}
 
 bool ZipWriter::put(std::string_view bytes) {
   if (error_ != HostError::none) return false;
@@ -133,7 +130,7 @@ ZipWriter::Result ZipWriter::addSmall(ZipEntry& entry, InputFile& in) {
 ZipWriter::Result ZipWriter::addLarge(ZipEntry& entry, InputFile& in) {
   entry.method = kDeflated;
   entry.flags |= kMaximumCompression;
-  const bool zip64 = in.size() >= kLocalZip64From;
+  const bool zip64 = in.size() >= localZip64From_;
   const std::uint64_t headerAt = written_;
   if (!put(localHeader(entry, zip64))) return Result::writeFailed;
   Deflater deflater;

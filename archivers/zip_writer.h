@@ -20,8 +20,13 @@ class ZipWriter {
  public:
   enum class Result { done, readFailed, writeFailed, interrupted };
 
+  // A file this large or larger gets ZIP64 sizes in its local header,
+  // so that they fit there whatever its deflated size turns out to be.
+  static constexpr std::uint64_t kLocalZip64From = 0xffffffffu - (1u << 24);
+
   // `stop` is asked between pieces of a file whether to stop.
-  ZipWriter(OutputFile& out, std::function<bool()> stop);
+  ZipWriter(OutputFile& out, std::function<bool()> stop,
+            std::uint64_t localZip64From = kLocalZip64From);
 
   // Adds what `in` holds under `name` (as the archive keeps it; marked
   // UTF-8 when it is not plain ASCII). writeFailed leaves error() set.
@@ -45,6 +50,7 @@ class ZipWriter {
 
   OutputFile& out_;
   std::function<bool()> stop_;
+  std::uint64_t localZip64From_;
   std::uint64_t written_ = 0;
   HostError error_ = HostError::none;
   std::vector<ZipEntry> entries_;

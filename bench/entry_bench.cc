@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/fake_terminal.h"
+#include "console/fake_terminal_display.h"
 #include "console/keyboard.h"
 #include "console/line_editor.h"
 #include "console/scripted_keyboard_for_test.h"
@@ -23,13 +23,15 @@ constexpr std::size_t kLength = 255;
 struct Result {
   int redraws;
   std::size_t bytes;
+  std::size_t writes;
 };
 
 Result paste() {
-  FakeTerminal terminal;
+  FakeTerminalDisplay terminal;
   FakeStdStreams streams;
-  Console console(&terminal, streams);
-  TerminalKeyboard keyboard(*console.terminalInput());
+  Console console(&terminal.display, streams);
+  TerminalKeyboard keyboard(terminal.input);
+  console.flush();
   terminal.clearRecord();
   std::string typed;
   for (std::size_t i = 0; i < kLength; ++i)
@@ -37,22 +39,25 @@ Result paste() {
   terminal.type(typed + "\r");
   LineEditor editor(console, keyboard, Editing::drawn);
   editor.editLine();
-  return {editor.redraws(), terminal.output().size()};
+  console.flush();
+  return {editor.redraws(), terminal.output().size(), terminal.writes.size()};
 }
 
 Result singleKeys() {
-  FakeTerminal terminal;
+  FakeTerminalDisplay terminal;
   FakeStdStreams streams;
-  Console console(&terminal, streams);
+  Console console(&terminal.display, streams);
   std::vector<std::string> keys;
   for (std::size_t i = 0; i < kLength; ++i)
     keys.push_back(std::string(1, 'a' + i % 26));
   keys.push_back("\r");
   ScriptedKeyboard keyboard(keys);
+  console.flush();
   terminal.clearRecord();
   LineEditor editor(console, keyboard, Editing::drawn);
   editor.editLine();
-  return {editor.redraws(), terminal.output().size()};
+  console.flush();
+  return {editor.redraws(), terminal.output().size(), terminal.writes.size()};
 }
 
 // A 254-character line, the cursor moved to position 127, Ins, then X.
@@ -65,9 +70,9 @@ struct InsertResult {
 };
 
 InsertResult insertMidLine() {
-  FakeTerminal terminal;
+  FakeTerminalDisplay terminal;
   FakeStdStreams streams;
-  Console console(&terminal, streams);
+  Console console(&terminal.display, streams);
   constexpr std::size_t kLine = kLength - 1, kAt = 127;
   std::vector<std::string> keys = {std::string(kLine, 'a'), "\x1b[H"};
   for (std::size_t i = 0; i < kAt; ++i)
@@ -103,12 +108,12 @@ InsertResult insertMidLine() {
 int main() {
   Result p = paste();
   std::printf(
-      "paste of %zu characters: %d redraws (target <= 16), %zu terminal bytes, "
+      "paste of %zu characters: %d redraws (target <= 16), %zu terminal bytes in %zu writes, "
       "%.3f bytes per character (target <= 1.3)\n",
-      kLength, p.redraws, p.bytes, static_cast<double>(p.bytes) / kLength);
+      kLength, p.redraws, p.bytes, p.writes, static_cast<double>(p.bytes) / kLength);
   Result s = singleKeys();
-  std::printf("%zu single keys: %d redraws, %zu terminal bytes, %.2f bytes per key\n", kLength,
-              s.redraws, s.bytes, static_cast<double>(s.bytes) / kLength);
+  std::printf("%zu single keys: %d redraws, %zu terminal bytes in %zu writes, %.2f bytes per key\n",
+              kLength, s.redraws, s.bytes, s.writes, static_cast<double>(s.bytes) / kLength);
   InsertResult i = insertMidLine();
   std::printf(
       "insert at position 127 of a 254-character line: %zu glyphs rewritten "

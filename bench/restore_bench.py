@@ -31,8 +31,11 @@ alternating in one run, `runs` (default 3) of each of
              progress, which shows doscmd's own share.
 
 and prints the median wall time of each, the ratio of the medians and the
-median of the paired ratios. Targets: restore at most 1.15 times direct,
-backup at most 1.02 times direct, at every size.
+median of the paired ratios. The file system is synced, untimed, before
+every timed run, so that no run pays for the writes of the one before.
+Targets: restore into empty folders at most 1.10 times direct, over the
+existing files at most 1.15, backup at most 1.02 times direct, at every
+size.
 
 Then the frame of each run, which no work of doscmd's can remove: archset
 with /bin/true as its interpreter (archset's start and one interpreter
@@ -161,6 +164,9 @@ class Bench(Drives):
         for i in range(runs):
             for name, run in rows if i % 2 == 0 else rows[::-1]:
                 prepare()
+                # What the run before left to write reaches the disk first,
+                # untimed: a real restore meets files that are on the disk.
+                os.sync()
                 times[name].append(timed(run))
         (a, at), (d, dt) = ((name, times[name]) for name, _ in rows)
         ratio = statistics.median(at) / statistics.median(dt)
@@ -190,7 +196,7 @@ class Bench(Drives):
     def all(self, runs):
         self.compare("restore into empty", [("archset", self.restore_archset),
                                             ("direct", self.restore_direct)],
-                     runs, 1.15, prepare=self.empty, check=self.check_restored)
+                     runs, 1.10, prepare=self.empty, check=self.check_restored)
         self.compare("restore over existing",
                      [("archset", lambda: self.restore_archset(self.answers)),
                       ("direct", self.restore_direct)],

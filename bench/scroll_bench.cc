@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/fake_terminal.h"
+#include "console/fake_terminal_display.h"
 
 namespace {
 
@@ -24,6 +24,7 @@ class CountingTerminal final : public archset::Terminal {
   void lend() override {}
   void release() override {}
   bool continued() override { return false; }
+  void setResetSequence(std::string_view) override {}
   archset::TerminalSize size() const override { return {80, 25}; }
 
   std::size_t bytes_ = 0;
@@ -36,8 +37,11 @@ int main() {
   std::printf("%10s %12s %10s %14s %10s\n", "lines", "bytes", "writes", "bytes/line", "ms");
   for (int lines : {100, 1000, 10000}) {
     CountingTerminal terminal;
+    archset::TerminalInput keys(terminal);
+    archset::FakeCapabilities entry = archset::FakeCapabilities::xterm256();
+    archset::TerminalDisplay display(terminal, keys, entry);
     archset::FakeStdStreams streams;
-    archset::Console console(&terminal, streams);
+    archset::Console console(&display, streams);
     console.clearScreen();
     std::size_t startBytes = terminal.bytes_;
     std::size_t startWrites = terminal.writes_;
@@ -45,6 +49,7 @@ int main() {
     for (int i = 0; i < lines; ++i) {
       console.setColor(i % 2 ? archset::Color::lightCyan : archset::Color::cyan);
       console.printLine("  Backing up line " + std::to_string(i) + " of the message base");
+      console.flush();  // as a run does before each command it starts
     }
     auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin);
     std::size_t bytes = terminal.bytes_ - startBytes;

@@ -2,65 +2,58 @@
 
 #include <algorithm>
 
-#include "console/terminal_input.h"
-#include "console/terminal_renderer.h"
-
 namespace archset {
 
 namespace {
 
-// How long the terminal is given to answer a cursor position request.
-constexpr int kCursorReplyTimeoutMs = 200;
-constexpr std::string_view kAskCursorPosition = "\x1b[6n";
 constexpr std::string_view kCrLf = "\r\n";
 // The smallest screen with a text area that can scroll.
 constexpr int kMinHeight = 3;
 
-TerminalSize screenSize(const Terminal* terminal) {
-  TerminalSize size = terminal ? terminal->size() : TerminalSize{};
-  if (size.width < 1 || size.height < 1) size = TerminalSize{};
-  // A terminal larger than the model is used as the largest the model holds.
+DisplaySize screenSize(const Display* display) {
+  DisplaySize size = display ? display->size() : DisplaySize{};
+  if (size.width < 1 || size.height < 1) size = DisplaySize{};
+  // A display larger than the model is used as the largest the model holds.
   size.width = std::min(size.width, Screen::kMaxWidth);
   size.height = std::clamp(size.height, kMinHeight, Screen::kMaxHeight);
   return size;
 }
 
+DisplayCell displayCell(const Cell& cell) {
+  return DisplayCell{cell.byte, cell.foreground, cell.background};
+}
+
 }  // namespace
 
-class Console::Impl {
+class Console::Impl final : public ScreenObserver {
  public:
-  Impl(Terminal* terminal, StdStreams& streams)
-      : terminal_(terminal),
+  Impl(Display* display, StdStreams& streams)
+      : display_(display),
         streams_(streams),
-        screen_(screenSize(terminal).width, screenSize(terminal).height) {
-    if (!terminal_) return;
-    renderer_.emplace(screen_);
-    input_.emplace(*terminal_);
-    // Stopped and gone on: whatever the terminal shows now, the screen again.
-    input_->setContinuedHandler([this] {
-      renderer_->redraw();
-      flush();
-    });
-    screen_.setObserver(&*renderer_);
+        screen_(screenSize(display).width, screenSize(display).height) {
+    if (!display_) return;
+    screen_.setObserver(this);
     // No need to ask where the cursor is: the run clears the screen first.
-    terminal_->take();
-    renderer_->take();
-    flush();
+    display_->take({screen_.width(), screen_.height()});
   }
+
+  // --- What the display is told of the screen ---
+  void cellChanged(int line, int column) override {
+    display_->put({line, column}, displayCell(screen_.cell(line, column)));
+  }
+  void textAreaScrolled() override { display_->scrollTextArea(blank()); }
+  void screenCleared() override { display_->clear(blank()); }
 
   // --- Printing ---
   void setColor(Color foreground) { screen_.setColor(foreground); }
 
-  void clearScreen() {
-    screen_.clear();
-    flush();
-  }
+  void clearScreen() { screen_.clear(); }
 
   // Whether a line end follows what is printed.
   enum class Ending { none, lineEnd };
 
   void print(std::string_view text, Ending ending) {
-    if (!streams_.outputIsConsole()) {
+    if (!outputIsConsole()) {
       printToStdout(text, ending);
       return;
     }
@@ -69,50 +62,52 @@ class Console::Impl {
     } else {
       screen_.print(text);
     }
-    flush();
   }
 
   void lineEnd() {
-    if (!streams_.outputIsConsole()) {
+    if (!outputIsConsole()) {
       printToStdout({}, Ending::lineEnd);
       return;
     }
     screen_.lineEnd();
-    flush();
   }
 
   // --- Keyboard entry ---
-  void echo(std::string_view bytes) {
-    screen_.place(bytes);
-    flush();
+  void echo(std::string_view bytes) { screen_.place(bytes); }
+  void echoLineEnd() { screen_.lineEnd(); }
+  void moveCursor(int line, int column) { screen_.moveCursor(line, column); }
+  void setFunctionKeyLine(KeyLine keyLine) { screen_.setFunctionKeyLine(keyLine); }
+  void setCursorShape(CursorShape shape) { shape_ = shape; }
+
+  void showTyped(std::string_view shown, std::string_view line, bool afresh) {
+    if (!display_ || display_->addressable()) return;
+    if (afresh) {
+      display_->freshLine();
+      display_->appendText(line);
+    } else if (line.substr(0, shown.size()) == shown) {
+      display_->appendText(line.substr(shown.size()));
+    } else if (shown.substr(0, line.size()) == line) {
+      display_->eraseText(static_cast<int>(shown.size() - line.size()));
+    } else {
+      display_->freshLine();
+      display_->appendText(line);
+    }
   }
 
-  void echoLineEnd() {
-    screen_.lineEnd();
+  void bell() {
     flush();
+    streams_.writeOutput("\a");
   }
-
-  void moveCursor(int line, int column) {
-    screen_.moveCursor(line, column);
-    flush();
-  }
-
-  void setFunctionKeyLine(KeyLine keyLine) {
-    screen_.setFunctionKeyLine(keyLine);
-    flush();
-  }
-
-  void setCursorShape(CursorShape shape) {
-    if (!renderer_) return;
-    renderer_->setCursorShape(shape);
-    flush();
-  }
-
-  void bell() { streams_.writeOutput("\a"); }
 
   void writePlain(std::string_view bytes) {
-    if (!streams_.outputIsConsole()) {
-      streams_.writeOutput(bytes);
+    if (!outputIsConsole()) {
+      if (outputIsTeletype()) {
+        toTeletype(bytes);
+        flush();  // a report and the prompt of a key wait are seen at once
+      } else {
+        if (display_) flush();
+        streams_.writeOutput(bytes);
+      }
       for (char byte : bytes) {
         if (byte == '\r' || byte == '\n') {
           stdoutColumn_ = 0;
@@ -122,60 +117,67 @@ class Console::Impl {
       }
       return;
     }
-    // The bytes go to the terminal as they are, from the screen's cursor;
-    // the screen follows what the terminal does with them.
-    if (renderer_) {
-      renderer_->placeCursor();
-      flush();
+    // The bytes go to the display as they are, from the screen's cursor;
+    // the screen follows what the display does with them.
+    if (display_) {
+      if (display_->continued()) display_->redraw();
+      display_->setCursor(cursor(), shape_);
+      display_->beginOtherOutput(cursor(), blank());
     }
     streams_.writeOutput(bytes);
-    screen_.setObserver(nullptr);
     screen_.followPlain(bytes);
-    if (renderer_) {
-      screen_.setObserver(&*renderer_);
-      renderer_->forgetCursor();
-    }
+    if (display_) display_->endOtherOutput();
   }
 
   // --- Around an external command and at the end ---
   void lend() {
-    if (!renderer_) return;
-    renderer_->lend();
-    flushAsIs();
-    terminal_->lend();
+    if (!display_) return;
+    display_->lend(cursor());
+    shape_ = CursorShape::hidden;
   }
 
-  // Program mode, then the cursor position asked of the terminal (the
-  // request must go out in program mode: in the mode of the start the reply
-  // would be echoed and held back until a line end). A position on line H
-  // takes a line end as if on line H-1. The region is set after the reply,
-  // since setting it homes the cursor.
+  // A position on line H takes a line end as if on line H-1.
   void takeBack() {
-    if (!renderer_) return;
-    terminal_->take();
-    terminal_->write(kAskCursorPosition);
-    auto position = input_->queryCursorPosition(kCursorReplyTimeoutMs);
-    renderer_->take();
-    if (position) {
-      auto [line, column] = *position;
-      screen_.moveCursor(line, column);
+    if (!display_) return;
+    if (auto position = display_->takeBack()) {
+      screen_.moveCursor(position->line, position->column);
       if (screen_.cursorLine() == screen_.height()) screen_.lineEnd();
     }
     flush();
   }
 
   void release() {
-    if (!renderer_) return;
-    renderer_->release();
-    flushAsIs();
-    terminal_->release();
+    if (!display_) return;
+    display_->release(cursor());
+    shape_ = CursorShape::hidden;
+  }
+
+  void flush() {
+    if (!display_) return;
+    display_->setCursor(cursor(), shape_);
+    if (display_->continued()) {
+      display_->redraw();
+    } else {
+      display_->flush();
+    }
   }
 
   const Screen& screen() const { return screen_; }
   StdStreams& streams() const { return streams_; }
-  TerminalInput* terminalInput() { return input_ ? &*input_ : nullptr; }
+  bool outputIsConsole() const {
+    return streams_.outputIsConsole() && (!display_ || display_->addressable());
+  }
+  bool outputIsTeletype() const {
+    return streams_.outputIsConsole() && display_ && !display_->addressable();
+  }
 
  private:
+  DisplayPosition cursor() const { return {screen_.cursorLine(), screen_.cursorColumn()}; }
+  DisplayCell blank() const {
+    return DisplayCell{' ', static_cast<unsigned char>(colorNumber(screen_.foreground())),
+                       static_cast<unsigned char>(screen_.background())};
+  }
+
   // Plain bytes with CR LF line ends; the fit rule counts the columns
   // written since the last line end, with no wrapping.
   void printToStdout(std::string_view text, Ending ending) {
@@ -192,36 +194,46 @@ class Console::Impl {
       out += kCrLf;
       stdoutColumn_ = 0;
     }
-    if (!out.empty()) streams_.writeOutput(out);
+    if (out.empty()) return;
+    if (outputIsTeletype()) {
+      toTeletype(out);
+    } else {
+      streams_.writeOutput(out);
+    }
   }
 
-  // What the operation changed, in one write; after a stop (the program was
-  // stopped and has gone on meanwhile) the whole screen instead, which holds
-  // the change already.
-  void flush() {
-    if (!renderer_) return;
-    if (terminal_->continued()) renderer_->redraw();
-    flushAsIs();
+  // Plain text on a dumb terminal, in order with the entry line it shows
+  // and in the same write: each byte as its glyph, so that no byte of a
+  // value acts as a control; CR LF a fresh line; the bell rung.
+  void toTeletype(std::string_view bytes) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const bool lineEnd = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+      if (!lineEnd && bytes[i] != '\a') continue;
+      display_->appendText(bytes.substr(from, i - from));
+      if (lineEnd) {
+        display_->freshLine();
+        ++i;
+      } else {
+        bell();
+      }
+      from = i + 1;
+    }
+    display_->appendText(bytes.substr(from));
   }
 
-  // The same without looking for a stop, for the sequences that hand the
-  // terminal over (a redraw would take it back).
-  void flushAsIs() {
-    std::string out = renderer_->takeOutput();
-    if (!out.empty()) terminal_->write(out);
-  }
-
-  Terminal* terminal_;
+  Display* display_;
   StdStreams& streams_;
   Screen screen_;
-  std::optional<TerminalRenderer> renderer_;
-  std::optional<TerminalInput> input_;
+  CursorShape shape_ = CursorShape::hidden;
   std::size_t stdoutColumn_ = 0;  // columns written to a redirected output since its last line end
 };
 
-Console::Console(Terminal* terminal, StdStreams& streams)
-    : impl_(std::make_unique<Impl>(terminal, streams)) {}
-Console::~Console() = default;
+Console::Console(Display* display, StdStreams& streams)
+    : impl_(std::make_unique<Impl>(display, streams)) {}
+Console::~Console() {
+  impl_->flush();
+}
 
 void Console::setColor(Color foreground) {
   impl_->setColor(foreground);
@@ -244,6 +256,9 @@ void Console::echo(std::string_view bytes) {
 void Console::echoLineEnd() {
   impl_->echoLineEnd();
 }
+void Console::showTyped(std::string_view shown, std::string_view line, bool afresh) {
+  impl_->showTyped(shown, line, afresh);
+}
 void Console::moveCursor(int line, int column) {
   impl_->moveCursor(line, column);
 }
@@ -262,17 +277,20 @@ void Console::bell() {
 void Console::writePlain(std::string_view bytes) {
   impl_->writePlain(bytes);
 }
+void Console::flush() {
+  impl_->flush();
+}
 const Screen& Console::screen() const {
   return impl_->screen();
 }
 bool Console::outputIsConsole() const {
-  return impl_->streams().outputIsConsole();
+  return impl_->outputIsConsole();
+}
+bool Console::outputIsTeletype() const {
+  return impl_->outputIsTeletype();
 }
 bool Console::inputIsConsole() const {
   return impl_->streams().inputIsConsole();
-}
-TerminalInput* Console::terminalInput() {
-  return impl_->terminalInput();
 }
 void Console::lend() {
   impl_->lend();

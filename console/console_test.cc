@@ -7,12 +7,19 @@
 
 #include <gtest/gtest.h>
 
-#include "console/fake_terminal.h"
+#include "console/fake_terminal_display.h"
+#include "console/terminal_display.h"
 #include "console/terminal_input.h"
-#include "console/terminal_renderer.h"
 
 namespace archset {
 namespace {
+
+std::size_t countOf(const std::string& text, std::string_view part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
 
 std::string drainKeys(TerminalInput& input) {
   std::string bytes;
@@ -24,24 +31,27 @@ std::string drainKeys(TerminalInput& input) {
 // A Console on a fake terminal of 80x25; what its start wrote is forgotten.
 struct ConsoleOn {
   explicit ConsoleOn(Stream output = Stream::console, TerminalSize size = {})
-      : terminal(size), streams(Stream::console, output), console(&terminal, streams) {
+      : terminal(size), streams(Stream::console, output), console(&terminal.display, streams) {
+    console.flush();
     terminal.clearRecord();
   }
-  FakeTerminal terminal;
+  FakeTerminalDisplay terminal;
   FakeStdStreams streams;
   Console console;
 };
 
 TEST(Console, StartTakesTheTerminalWithoutLosingTypedKeys) {
-  FakeTerminal terminal;
+  FakeTerminalDisplay terminal;
   terminal.type("k");
   FakeStdStreams streams;
-  Console console(&terminal, streams);
-  // Program mode and the scroll region, in one write; no question asked of
-  // the terminal, since the run clears the screen first.
+  Console console(&terminal.display, streams);
+  // Program mode, then the scroll region in one write with what follows; no
+  // question asked of the terminal, since the run clears the screen first.
+  EXPECT_EQ(terminal.calls, (std::vector<std::string>{"take"}));
+  console.flush();
   EXPECT_EQ(terminal.calls, (std::vector<std::string>{"take", "write"}));
   EXPECT_EQ(terminal.writes, (std::vector<std::string>{"\x1b[1;24r\x1b[?25l"}));
-  EXPECT_EQ(drainKeys(*console.terminalInput()), "k");
+  EXPECT_EQ(drainKeys(terminal.input), "k");
   EXPECT_EQ(console.screen().width(), 80);
   EXPECT_EQ(console.screen().height(), 25);
 }
@@ -63,9 +73,10 @@ TEST(Console, ModelTakesTheTerminalSizeUpToItsLargest) {
   }
 }
 
-// Every operation that changes what the terminal shows reaches it in one
-// write. Each row starts from a fresh console; `before` brings it into the
-// state the operation is about, and is not counted.
+// What an operation changes reaches the terminal at the next flush, in one
+// write; the hand-overs write at once. Each row starts from a fresh
+// console; `before` brings it into the state the operation is about, and
+// is not counted.
 TEST(Console, OneTerminalWritePerOperation) {
   using Step = std::function<void(Console&)>;
   const Step nothing = [](Console&) {};
@@ -98,8 +109,13 @@ TEST(Console, OneTerminalWritePerOperation) {
   for (const Row& row : rows) {
     ConsoleOn c;
     row.before(c.console);
+    c.console.flush();
     std::size_t before = c.terminal.writes.size();
     row.op(c.console);
+    if (std::string_view(row.name) != "release") {
+      EXPECT_EQ(c.terminal.writes.size(), before) << row.name;
+    }
+    c.console.flush();
     EXPECT_EQ(c.terminal.writes.size(), before + 1) << row.name;
     EXPECT_EQ(c.streams.outputWrites, 0) << row.name;
   }
@@ -108,9 +124,11 @@ TEST(Console, OneTerminalWritePerOperation) {
 TEST(Console, SetColorAloneWritesNothing) {
   ConsoleOn c;
   c.console.setColor(Color::lightCyan);
+  c.console.flush();
   EXPECT_TRUE(c.terminal.writes.empty());
   c.console.print("a");
-  EXPECT_EQ(c.terminal.output(), "\x1b[0;96;40ma");
+  c.console.flush();
+  EXPECT_EQ(c.terminal.output(), "\x1b(B\x1b[m\x1b[96m\x1b[40ma");
 }
 
 TEST(Console, PrintsToTheScreenWhenOutputIsTheConsole) {
@@ -131,6 +149,7 @@ TEST(Console, RedirectedOutputGetsPlainBytesWithFitRuleAndCrLf) {
   c.console.print("d");                    // no column left
   c.console.lineEnd();
   c.console.printLine("");
+  c.console.flush();
   EXPECT_EQ(c.streams.output, std::string(20, 'a') + "\r\n" + std::string(70, 'b') + "\r\n" +
                                   std::string(100, 'c') + "\r\nd\r\n\r\n");
   EXPECT_TRUE(c.terminal.writes.empty());
@@ -155,9 +174,10 @@ TEST(Console, RedirectedOutputLeavesColourClearAndEchoOnTheScreen) {
   c.console.clearScreen();
   c.console.echo("typed");
   c.console.echoLineEnd();
+  c.console.flush();
   EXPECT_TRUE(c.streams.output.empty());
   EXPECT_EQ(c.console.screen().lineText(1).substr(0, 5), "typed");
-  EXPECT_EQ(c.terminal.output(), "\x1b[0;97;40m\x1b[H\x1b[2Jtyped");
+  EXPECT_EQ(c.terminal.output(), "\x1b(B\x1b[m\x1b[97m\x1b[40m\x1b[H\x1b[2Jtyped");
 }
 
 TEST(Console, BellAndPlainBytesGoToStandardOutput) {
@@ -165,6 +185,7 @@ TEST(Console, BellAndPlainBytesGoToStandardOutput) {
   c.console.clearScreen();
   c.console.print("ab");
   c.console.moveCursor(3, 5);
+  c.console.flush();
   c.terminal.clearRecord();
   c.console.bell();
   c.console.writePlain("\r\nFile not found");
@@ -174,8 +195,9 @@ TEST(Console, BellAndPlainBytesGoToStandardOutput) {
   EXPECT_EQ(c.console.screen().lineText(4).substr(0, 15), "File not found ");
   EXPECT_EQ(c.console.screen().cursorLine(), 4);
   EXPECT_EQ(c.console.screen().cursorColumn(), 15);
-  // The renderer does not know where the plain bytes left the terminal.
+  // The display does not know where the plain bytes left the terminal.
   c.console.print("x");
+  c.console.flush();
   EXPECT_EQ(c.terminal.writes.back(), "\x1b[4;15Hx");
 }
 
@@ -184,10 +206,11 @@ TEST(Console, LendGivesStartModeAndUnderlineAtOutputPosition) {
   c.console.clearScreen();
   c.console.printLine("Deleting");
   c.console.print("ab");
-  c.terminal.clearRecord();
   c.console.lend();
   EXPECT_EQ(c.terminal.calls, (std::vector<std::string>{"write", "lend"}));
-  EXPECT_EQ(c.terminal.writes, std::vector<std::string>{"\x1b[r\x1b[4 q\x1b[?25h\x1b[2;3H"});
+  EXPECT_EQ(c.terminal.writes,
+            std::vector<std::string>{"\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2JDeleting\r\nab\x1b["
+                                     "1;25r\x1b[4 q\x1b[?12l\x1b[?25h\x1b[2;3H"});
 }
 
 TEST(Console, TakeBackAsksInProgramModeAndKeepsTypedBytes) {
@@ -201,11 +224,12 @@ TEST(Console, TakeBackAsksInProgramModeAndKeepsTypedBytes) {
   EXPECT_EQ(c.terminal.writes, (std::vector<std::string>{"\x1b[6n", "\x1b[1;24r\x1b[?25l"}));
   EXPECT_EQ(c.console.screen().cursorLine(), 12);
   EXPECT_EQ(c.console.screen().cursorColumn(), 7);
-  EXPECT_EQ(drainKeys(*c.console.terminalInput()), "dir\r");
+  EXPECT_EQ(drainKeys(c.terminal.input), "dir\r");
   // Nothing of the terminal is assumed known: the next glyph is positioned
   // and coloured.
   c.console.print("x");
-  EXPECT_EQ(c.terminal.writes.back(), "\x1b[12;7H\x1b[0;37;40mx");
+  c.console.flush();
+  EXPECT_EQ(c.terminal.writes.back(), "\x1b[12;7H\x1b(B\x1b[m\x1b[37m\x1b[40mx");
 }
 
 TEST(Console, TakeBackOnLastLineScrollsTheTextArea) {
@@ -217,7 +241,8 @@ TEST(Console, TakeBackOnLastLineScrollsTheTextArea) {
   c.terminal.clearRecord();
   c.terminal.cursorReply = "\x1b[25;1R";
   c.console.takeBack();
-  EXPECT_EQ(c.terminal.writes.back(), "\x1b[1;24r\x1b[?25l\x1b[0;37;40m\x1b[24;1H\n");
+  EXPECT_EQ(c.terminal.writes.back(),
+            "\x1b[1;24r\x1b[?25l\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b[24;1H\n");
   EXPECT_EQ(c.console.screen().cursorLine(), 24);
   EXPECT_EQ(c.console.screen().cursorColumn(), 1);
   EXPECT_EQ(c.console.screen().lineText(23).substr(0, 6), "bottom");
@@ -232,7 +257,7 @@ TEST(Console, TakeBackWithoutReplyKeepsTheModelPosition) {
   c.console.takeBack();
   EXPECT_EQ(c.console.screen().cursorLine(), 1);
   EXPECT_EQ(c.console.screen().cursorColumn(), 4);
-  EXPECT_EQ(drainKeys(*c.console.terminalInput()), "\x1b[5");
+  EXPECT_EQ(drainKeys(c.terminal.input), "\x1b[5");
 }
 
 TEST(Console, ReleaseResetsTheTerminalWhereOutputEnded) {
@@ -242,10 +267,12 @@ TEST(Console, ReleaseResetsTheTerminalWhereOutputEnded) {
   c.console.printLine("Extra Help:");
   c.console.print("  /B");
   c.console.setCursorShape(CursorShape::block);
+  c.console.flush();
   c.terminal.clearRecord();
   c.console.release();
   EXPECT_EQ(c.terminal.calls, (std::vector<std::string>{"write", "release"}));
-  EXPECT_EQ(c.terminal.writes, std::vector<std::string>{"\x1b[r\x1b[2;5H\x1b[0m\x1b[0 q\x1b[?25h"});
+  EXPECT_EQ(c.terminal.writes,
+            std::vector<std::string>{"\x1b[1;25r\x1b[2;5H\x1b(B\x1b[m\x1b[0 q\x1b[?12l\x1b[?25h"});
   EXPECT_EQ(c.console.screen().lineText(1).substr(0, 11), "Extra Help:");
 }
 
@@ -257,19 +284,22 @@ TEST(Console, AfterAStopTheWaitForAKeyDrawsTheWholeScreenAgain) {
   c.console.printLine("first");
   c.console.print("Enter:");
   c.console.setCursorShape(CursorShape::underline);
+  c.console.flush();
   c.terminal.clearRecord();
   c.terminal.continuedPending = true;
   c.terminal.type("k");
-  EXPECT_EQ(c.console.terminalInput()->readByte(-1), 'k');
+  EXPECT_EQ(c.terminal.input.readByte(-1), 'k');
   ASSERT_EQ(c.terminal.writes.size(), 1u);
   const std::string& drawn = c.terminal.writes[0];
   EXPECT_TRUE(drawn.starts_with("\x1b[1;24r\x1b[?25l")) << drawn;
-  EXPECT_NE(drawn.find(sgrFor(14, 0) + "first"), std::string::npos);
+  EXPECT_NE(drawn.find("\x1b[93m\x1b[40mfirst"), std::string::npos);
   EXPECT_NE(drawn.find("Enter:"), std::string::npos);
-  // 80 x 25 glyphs: every cell, blanks included (and the blank of the
-  // cursor shape's sequence).
-  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), ' '), 80 * 25 - 5 - 6 + 1);
-  EXPECT_TRUE(drawn.ends_with("\x1b[4 q\x1b[2;7H\x1b[?25h")) << drawn.substr(drawn.size() - 30);
+  // Every line: the glyphs, the rest erased, down to the last line.
+  EXPECT_EQ(countOf(drawn, "\x1b[K"), 25);
+  EXPECT_EQ(countOf(drawn, "\r\n"), 23);
+  EXPECT_NE(drawn.find("\x1b[25;1H"), std::string::npos);
+  EXPECT_TRUE(drawn.ends_with("\x1b[2;7H\x1b[4 q\x1b[?12l\x1b[?25h"))
+      << drawn.substr(drawn.size() - 30);
 }
 
 // Gone on while busy: the next output is the whole screen instead of its
@@ -288,13 +318,40 @@ TEST(Console, AfterAStopTheNextOutputDrawsTheWholeScreen) {
   c.terminal.clearRecord();
   c.terminal.continuedPending = true;
   c.console.print("more");
+  c.console.flush();
   ASSERT_EQ(c.terminal.writes.size(), 1u);
   const std::string& drawn = c.terminal.writes[0];
   EXPECT_TRUE(drawn.starts_with("\x1b[1;24r\x1b[?25l")) << drawn;
   EXPECT_NE(drawn.find("first"), std::string::npos);
   EXPECT_NE(drawn.find("more"), std::string::npos);
-  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), ' '), 80 * 25 - 5 - 4);
+  EXPECT_EQ(countOf(drawn, "\x1b[K"), 25);
   EXPECT_FALSE(c.terminal.continuedPending);
+}
+
+// A dumb terminal is printed on as a redirected output is (fit rule, CR LF,
+// no colours, no clearing), but each byte as its glyph, so that no byte of
+// a value acts as a control, and in one write with the entry line.
+TEST(Console, DumbTerminalGetsPlainTextAsGlyphs) {
+  FakeTerminalDisplay terminal({}, FakeCapabilities::dumb());
+  FakeStdStreams streams;
+  Console console(&terminal.display, streams);
+  EXPECT_FALSE(console.outputIsConsole());
+  EXPECT_TRUE(console.outputIsTeletype());
+  console.setColor(Color::brightWhite);
+  console.clearScreen();
+  console.printLine("Value:");
+  console.print(std::string(70, 'v'));
+  console.print(std::string("\x1b\x82\x0f", 3));  // fits: no line end first
+  console.print(std::string(20, 'w'));            // does not fit
+  console.showTyped("", "ab");
+  console.flush();
+  console.bell();
+  console.writePlain("*Break*");
+  EXPECT_EQ(streams.output, "\a");
+  EXPECT_EQ(terminal.writes, (std::vector<std::string>{"Value:\r\n" + std::string(70, 'v') +
+                                                           "\xE2\x86\x90\xC3\xA9\xE2\x98\xBC\r\n" +
+                                                           std::string(20, 'w') + "ab",
+                                                       "*Break*"}));
 }
 
 TEST(Console, WithoutTerminalKeepsTheModelAndDrawsNothing) {
@@ -310,7 +367,6 @@ TEST(Console, WithoutTerminalKeepsTheModelAndDrawsNothing) {
   console.takeBack();
   console.release();
   EXPECT_TRUE(streams.output.empty());
-  EXPECT_EQ(console.terminalInput(), nullptr);
   EXPECT_EQ(console.screen().width(), 80);
   EXPECT_EQ(console.screen().height(), 25);
   EXPECT_EQ(console.screen().lineText(2).substr(0, 1), "x");

@@ -18,7 +18,7 @@ namespace archset {
 // A terminal that records every write() as its own chunk and hands out the
 // bytes queued in `input`. readByte never waits: with the queue empty it
 // returns nullopt at once, as if the timeout had passed.
-class FakeTerminal final : public Terminal {
+class FakeTerminal : public Terminal {
  public:
   explicit FakeTerminal(TerminalSize size = {}) : size_(size) {}
 
@@ -44,6 +44,7 @@ class FakeTerminal final : public Terminal {
   void lend() override { calls.push_back("lend"); }
   void release() override { calls.push_back("release"); }
   bool continued() override { return std::exchange(continuedPending, false); }
+  void setResetSequence(std::string_view bytes) override { resetSequence = bytes; }
   TerminalSize size() const override { return size_; }
 
   // Everything written so far, in one string.
@@ -69,6 +70,7 @@ class FakeTerminal final : public Terminal {
   // When set, every write that asks for the cursor position (ESC [ 6 n)
   // queues this text as the terminal's reply, behind what is typed already.
   std::optional<std::string> cursorReply;
+  std::string resetSequence;
   // The next continued() answers true (once).
   bool continuedPending = false;
 

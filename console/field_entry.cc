@@ -25,7 +25,8 @@ std::string readField(Console& console, Keyboard& keyboard, std::string_view pro
     LineEditor editor(console, keyboard, editing);
     std::string line = editor.editLine();
     if (!toScreen) {
-      console.writePlain(line);
+      // A dumb terminal has shown the line as it was typed.
+      if (!console.outputIsTeletype()) console.writePlain(line);
       if (editing == Editing::drawn) console.echoLineEnd();
     }
     console.lineEnd();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/fake_terminal.h"
+#include "console/fake_terminal_display.h"
 #include "console/keyboard.h"
 #include "console/scripted_keyboard_for_test.h"
 #include "lifecycle/run_end.h"
@@ -23,7 +23,7 @@ const std::string kMenuPrompt = "Start changing at which path (1-6) (Q=Quit)? ";
 struct Entry {
   explicit Entry(Stream input = Stream::console, Stream output = Stream::console,
                  TerminalSize size = {})
-      : terminal(size), streams(input, output), console(&terminal, streams) {}
+      : terminal(size), streams(input, output), console(&terminal.display, streams) {}
 
   std::string line(int number) const {
     std::string text = console.screen().lineText(number);
@@ -33,7 +33,7 @@ struct Entry {
     return static_cast<int>(std::count(streams.output.begin(), streams.output.end(), '\a'));
   }
 
-  FakeTerminal terminal;
+  FakeTerminalDisplay terminal;
   FakeStdStreams streams;
   Console console;
 };
@@ -104,7 +104,13 @@ const TypedCase kTypedCases[] = {
     {"Ctrl-R is Ins", {"ab\x0b\x12X\r"}, "Xab"},
     {"Ctrl-J does nothing else", {"ab\x0b\x12\x0aX\r"}, "Xb"},
     {"Enter anywhere returns the whole line", {"abc", kHome, "\r"}, "abc"},
-    {"UTF-8 byte by byte", {"\xc3\xa9t\xc3\xa9\r"}, "\xc3\xa9t\xc3\xa9"},
+    {"UTF-8 as the code page's bytes", {"\xc3\xa9t\xc3\xa9\r"}, "\x82t\x82"},
+    {"a character the code page lacks is not taken",
+     {"a\xe2\x82\xac"
+      "b\r"},
+     "ab",
+     1},
+    {"a byte that starts no UTF-8 is itself", {"\x82\xe9x\r"}, "\x82\xe9x"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, TypedLine, testing::ValuesIn(kTypedCases));
@@ -174,7 +180,7 @@ TEST(ReadField, OutOfStringSpaceThenRedoFromStart) {
 
 TEST(ReadField, KeysTypedAheadAreTheFirstKeysOfTheNextEntries) {
   Entry entry;
-  TerminalKeyboard keyboard(*entry.console.terminalInput());
+  TerminalKeyboard keyboard(entry.terminal.input);
   entry.terminal.type("one\rtw\x1b[Dx\r\x1b[D");
   EXPECT_EQ(readField(entry.console, keyboard, ""), "one");
   EXPECT_EQ(readField(entry.console, keyboard, ""), "tx");
@@ -185,7 +191,7 @@ TEST(ReadField, KeysTypedAheadAreTheFirstKeysOfTheNextEntries) {
 
 TEST(ReadField, TerminalGoneEndsWithInputPastEndOfFile) {
   Entry entry;
-  TerminalKeyboard keyboard(*entry.console.terminalInput());
+  TerminalKeyboard keyboard(entry.terminal.input);
   entry.terminal.type("abc");
   EXPECT_EQ(endCodeOf([&] { readField(entry.console, keyboard, ""); }),
             ErrorCode::inputPastEndOfFile);

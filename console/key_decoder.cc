@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "platform/cp437.h"
+
 namespace archset {
 
 namespace {
@@ -131,6 +133,9 @@ void KeyDecoder::feed(unsigned char byte) {
     case State::ground:
       feedGround(byte);
       return;
+    case State::utf8:
+      feedUtf8(byte);
+      return;
     case State::escape:
     case State::altEscape:
       if (byte == '[' || byte == 'O') {
@@ -194,9 +199,69 @@ void KeyDecoder::feedGround(unsigned char byte) {
     emit(Key::of(KeyKind::backspace));
   } else if (byte < 0x20) {
     emit(controlKey(byte));
+  } else if (byte >= 0xC2 && byte <= 0xF4) {
+    // The lead byte of a character of two, three or four bytes.
+    utf8_[0] = byte;
+    utf8Length_ = 1;
+    utf8Size_ = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+    state_ = State::utf8;
   } else {
     emit(Key::character(byte));
   }
+}
+
+void KeyDecoder::feedUtf8(unsigned char byte) {
+  // The second byte also rules out overlong forms, surrogates and code
+  // points past U+10FFFF.
+  unsigned char low = 0x80, high = 0xBF;
+  if (utf8Length_ == 1) {
+    switch (utf8_[0]) {
+      case 0xE0:
+        low = 0xA0;
+        break;
+      case 0xED:
+        high = 0x9F;
+        break;
+      case 0xF0:
+        low = 0x90;
+        break;
+      case 0xF4:
+        high = 0x8F;
+        break;
+      default:
+        break;
+    }
+  }
+  if (byte < low || byte > high) {
+    // Not valid UTF-8: what was read is bytes of the code page, and this
+    // byte starts afresh.
+    emitUtf8Bytes();
+    clearSequence();
+    feedGround(byte);
+    return;
+  }
+  utf8_[utf8Length_++] = byte;
+  if (utf8Length_ < utf8Size_) return;
+  char32_t point = utf8_[0] & (utf8Size_ == 2 ? 0x1F : utf8Size_ == 3 ? 0x0F : 0x07);
+  for (std::size_t i = 1; i < utf8Size_; ++i)
+    point = (point << 6) | (utf8_[i] & 0x3F);
+  clearSequence();
+  std::optional<unsigned char> code = cp437Byte(point);
+  if (!code) {
+    emit(Key::of(KeyKind::unbound));
+  } else if (*code < 0x20) {
+    // The glyph of a control code: the character where that code is typed
+    // as one, never the editing key the code stands for.
+    Key control = controlKey(*code);
+    emit(control.kind == KeyKind::character ? control : Key::of(KeyKind::unbound));
+  } else {
+    emit(Key::character(*code));
+  }
+}
+
+void KeyDecoder::emitUtf8Bytes() {
+  for (std::size_t i = 0; i < utf8Length_; ++i)
+    emit(Key::character(utf8_[i]));
 }
 
 void KeyDecoder::timeOut() {
@@ -206,6 +271,10 @@ void KeyDecoder::timeOut() {
     case State::escape:
       clearSequence();
       emit(Key::of(KeyKind::esc));
+      return;
+    case State::utf8:
+      emitUtf8Bytes();
+      clearSequence();
       return;
     default:
       // Alt-Esc, Alt-[ or Alt-O, or a sequence cut short.
@@ -254,6 +323,8 @@ void KeyDecoder::clearSequence() {
   length_ = 0;
   overlong_ = false;
   tailLeft_ = 0;
+  utf8Length_ = 0;
+  utf8Size_ = 0;
 }
 
 Key KeyDecoder::sequenceKey(unsigned char final) const {

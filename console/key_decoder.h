@@ -11,8 +11,12 @@ namespace archset {
 // Turns the bytes a terminal sends into keys. Pure logic: the caller reads
 // the bytes and keeps the clock.
 //
-// Understood: printable bytes and bytes 128..255 (UTF-8 arrives byte by
-// byte, each byte one character); the control characters as controlKey
+// Understood: printable bytes; characters typed in UTF-8 (the encoding the
+// screen is written in) as the byte of code page 437 that shows them, or,
+// where the code page has none (or only a control code that is not typed
+// as a character), one unbound key (the bell); bytes 128..255 that do not
+// start valid UTF-8 as the characters of those bytes; the control
+// characters as controlKey
 // says, with DEL (127) as Backspace; ESC followed by a CSI (ESC [), SS3
 // (ESC O), Linux-console (ESC [ [) or rxvt (final ~ ^ $ @) sequence for
 // the arrows, Home, End, Ins, Del, PgUp, PgDn, Shift-Tab and F1..F12 with
@@ -20,7 +24,9 @@ namespace archset {
 // Alt key. A lone Esc is told apart from the start of a sequence by time:
 // when no byte follows ESC within kEscTimeoutMs the caller calls timeOut()
 // and the ESC is the Esc key. A sequence that is not understood is one
-// unbound key (the bell), never a run of stray characters.
+// unbound key (the bell), never a run of stray characters. A UTF-8 lead
+// byte waits for the rest of its character as ESC does; cut short, its
+// bytes are characters of their own.
 class KeyDecoder {
  public:
   // How long to wait after ESC (and between the bytes of a sequence) before
@@ -33,7 +39,7 @@ class KeyDecoder {
   // their end without being stored and give an unbound key.
   static constexpr std::size_t kMaxSequence = 32;
 
-  // Takes the next byte. Produces at most two keys.
+  // Takes the next byte. Produces at most four keys.
   void feed(unsigned char byte);
 
   // No byte came within kEscTimeoutMs while midSequence(): what was read
@@ -59,6 +65,7 @@ class KeyDecoder {
     sequence,       // ESC [ or ESC O and its parameter bytes
     linuxFunction,  // ESC [ [: one letter follows
     altTail,        // ESC and a UTF-8 lead byte: continuation bytes follow
+    utf8,           // a UTF-8 lead byte read: continuation bytes follow
   };
 
   void feedGround(unsigned char byte);
@@ -68,6 +75,8 @@ class KeyDecoder {
   Key sequenceKey(unsigned char final) const;
   void emit(Key key) { keys_.push_back(key); }
   void clearSequence();
+  void feedUtf8(unsigned char byte);
+  void emitUtf8Bytes();
 
   State state_ = State::ground;
   bool alt_ = false;
@@ -76,6 +85,9 @@ class KeyDecoder {
   std::size_t length_ = 0;
   bool overlong_ = false;
   int tailLeft_ = 0;
+  std::array<unsigned char, 4> utf8_{};  // the character's bytes read so far
+  std::size_t utf8Length_ = 0;
+  std::size_t utf8Size_ = 0;  // its size, from the lead byte
   std::deque<Key> keys_;
 };
 

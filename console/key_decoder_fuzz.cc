@@ -1,7 +1,8 @@
 // Any bytes typed into keyboard entry: through the key decoder (or the
 // redirected-input keyboard) and the line editor, on a screen of any size.
 // Nothing may crash, no line may grow past 255 bytes, the cursor stays on
-// the screen, and every value parsed comes from its line.
+// the screen, every value parsed comes from its line, and a terminal without
+// cursor addressing never gets an escape sequence.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +11,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/fake_terminal.h"
+#include "console/fake_terminal_display.h"
 #include "console/field_parser.h"
 #include "console/keyboard.h"
 #include "console/line_editor.h"
@@ -28,19 +29,22 @@ void check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace archset;
   if (size < 3) return 0;
-  // Byte 0: which keyboard and which streams are redirected; 1, 2: size.
+  // Byte 0: which keyboard and which streams are redirected, and whether the
+  // terminal is a dumb one; 1, 2: size.
   const int mode = data[0] % 3;  // terminal burst, keys one by one, standard input
   const Stream output = (data[0] & 0x80) == 0 ? Stream::console : Stream::redirected;
+  const bool dumb = (data[0] & 0x40) != 0;
   const TerminalSize screenSize{1 + data[1] % 100, 2 + data[2] % 30};
   const std::string typed(reinterpret_cast<const char*>(data) + 3, size - 3);
 
-  FakeTerminal terminal(screenSize);
+  FakeTerminalDisplay terminal(screenSize,
+                               dumb ? FakeCapabilities::dumb() : FakeCapabilities::xterm256());
   FakeStdStreams streams(mode != 2 ? Stream::console : Stream::redirected, output);
-  Console console(&terminal, streams);
+  Console console(&terminal.display, streams);
   std::unique_ptr<Keyboard> keyboard;
   if (mode == 0) {
     terminal.type(typed);
-    keyboard = std::make_unique<TerminalKeyboard>(*console.terminalInput());
+    keyboard = std::make_unique<TerminalKeyboard>(terminal.input);
   } else if (mode == 1) {
     keyboard = std::make_unique<ScriptedKeyboard>(std::vector<std::string>{typed});
   } else {
@@ -87,5 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const RunEnd& end) {
     check(end.code == ErrorCode::breakKey || end.code == ErrorCode::inputPastEndOfFile);
   }
+  console.flush();
+  if (dumb) check(terminal.output().find('\x1b') == std::string::npos);
   return 0;
 }

@@ -175,9 +175,56 @@ INSTANTIATE_TEST_SUITE_P(Terminals, SingleKeySequence, testing::ValuesIn(kSequen
                            return sequenceName(info.param);
                          });
 
-TEST(KeyDecoder, Utf8ArrivesByteByByte) {
-  EXPECT_EQ(decode("\xc3\xa9\xe2\x82\xac"),
-            (std::vector<Key>{ch('\xc3'), ch('\xa9'), ch('\xe2'), ch('\x82'), ch('\xac')}));
+// Typed characters come in UTF-8, the encoding the screen is written in:
+// one that code page 437 has is that one byte, one it lacks is refused with
+// the bell; bytes that do not start valid UTF-8 are code page 437 bytes
+// themselves.
+TEST(KeyDecoder, Utf8CharactersBecomeCodePage437Bytes) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> bursts;
+    std::vector<Key> keys;
+  } rows[] = {
+      {"e acute", {"\xc3\xa9"}, {ch('\x82')}},
+      {"box line", {"\xe2\x94\x82"}, {ch('\xb3')}},
+      {"no-break space", {"\xc2\xa0"}, {ch('\xff')}},
+      {"house", {"\xe2\x8c\x82"}, {ch('\x7f')}},
+      {"smiling face, a placeable control", {"\xe2\x98\xba"}, {ch('\x01')}},
+      {"eighth note: the glyph of CR, never Enter", {"\xe2\x99\xaa"}, {k(K::unbound)}},
+      {"euro sign: not in the code page", {"\xe2\x82\xac"}, {k(K::unbound)}},
+      {"four bytes: not in the code page", {"\xf0\x9f\x98\x80"}, {k(K::unbound)}},
+      {"a mixed paste",
+       {"a\xc3\xa9\xe2\x82\xac"
+        "b\xc3\xbc"},
+       {ch('a'), ch('\x82'), k(K::unbound), ch('b'), ch('\x81')}},
+      {"a pause after the lead byte", {"\xc3", "\xa9"}, {ch('\xc3'), ch('\xa9')}},
+      {"a lone continuation byte", {"\x82"}, {ch('\x82')}},
+      {"a lead byte and a letter", {"\xc3x"}, {ch('\xc3'), ch('x')}},
+      {"cut short before a control", {"\xe2\x82\r"}, {ch('\xe2'), ch('\x82'), k(K::enter)}},
+      {"overlong", {"\xc0\xaf"}, {ch('\xc0'), ch('\xaf')}},
+      {"overlong three bytes", {"\xe0\x80\xaf"}, {ch('\xe0'), ch('\x80'), ch('\xaf')}},
+      {"surrogate", {"\xed\xa0\x80"}, {ch('\xed'), ch('\xa0'), ch('\x80')}},
+      {"past the last code point",
+       {"\xf4\x90\x80\x80"},
+       {ch('\xf4'), ch('\x90'), ch('\x80'), ch('\x80')}},
+      {"never a lead byte", {"\xff\xfe"}, {ch('\xff'), ch('\xfe')}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(decode(row.bursts), row.keys) << row.what;
+  }
+}
+
+// A lead byte with nothing after it is the byte itself once the wait after
+// it is over, as a lone ESC is the Esc key.
+TEST(KeyDecoder, ALeadByteAloneIsTakenAfterTheWait) {
+  KeyDecoder decoder;
+  decoder.feed(0xC3);
+  EXPECT_TRUE(decoder.midSequence());
+  EXPECT_FALSE(decoder.hasKey());
+  decoder.timeOut();
+  ASSERT_TRUE(decoder.hasKey());
+  EXPECT_EQ(decoder.takeKey(), ch('\xc3'));
+  EXPECT_FALSE(decoder.midSequence());
 }
 
 TEST(KeyDecoder, LoneEscThenKeysAfterAPause) {
@@ -197,7 +244,7 @@ TEST(KeyDecoder, BrokenSequenceIsOneKeyAndTheByteStartsAfresh) {
   // A control byte or a character inside a sequence ends it.
   EXPECT_EQ(decode("\x1b[12\rx"), (std::vector<Key>{k(K::unbound), k(K::enter), ch('x')}));
   EXPECT_EQ(decode("\x1b[1;\x1b[C"), (std::vector<Key>{k(K::unbound), k(K::right)}));
-  EXPECT_EQ(decode("\x1b[\xc3\xa9"), (std::vector<Key>{k(K::unbound), ch('\xc3'), ch('\xa9')}));
+  EXPECT_EQ(decode("\x1b[\xc3\xa9"), (std::vector<Key>{k(K::unbound), ch('\x82')}));
   // A sequence cut short by the timeout.
   EXPECT_EQ(decode(std::vector<std::string>{"\x1b[1;5", "y"}),
             (std::vector<Key>{k(K::unbound), ch('y')}));

@@ -1,6 +1,5 @@
 #include "console/keyboard.h"
 
-#include "console/console.h"
 #include "console/terminal_input.h"
 #include "platform/std_streams.h"
 
@@ -53,9 +52,9 @@ std::optional<Key> StreamKeyboard::readKey() {
   }
 }
 
-std::unique_ptr<Keyboard> openKeyboard(Console& console, StdStreams& streams) {
-  if (console.inputIsConsole() && console.terminalInput()) {
-    return std::make_unique<TerminalKeyboard>(*console.terminalInput());
+std::unique_ptr<Keyboard> openKeyboard(TerminalInput* terminalInput, StdStreams& streams) {
+  if (streams.inputIsConsole() && terminalInput) {
+    return std::make_unique<TerminalKeyboard>(*terminalInput);
   }
   return std::make_unique<StreamKeyboard>(streams);
 }

@@ -8,7 +8,6 @@
 
 namespace archset {
 
-class Console;
 class StdStreams;
 class TerminalInput;
 
@@ -70,8 +69,9 @@ class StreamKeyboard final : public Keyboard {
   StdStreams& streams_;
 };
 
-// The keyboard of this run: the terminal's keys when standard input is the
-// console, else standard input's bytes. console and streams must outlive it.
-std::unique_ptr<Keyboard> openKeyboard(Console& console, StdStreams& streams);
+// The keyboard of this run: the terminal's keys (terminalInput, null when
+// there is no terminal) when standard input is the console, else standard
+// input's bytes. Both must outlive it.
+std::unique_ptr<Keyboard> openKeyboard(TerminalInput* terminalInput, StdStreams& streams);
 
 }  // namespace archset

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "console/console.h"
 #include "console/keyboard.h"
@@ -30,6 +31,7 @@ std::string LineEditor::editLine() {
   drawn_.clear();
   pending_.clear();
   cursor_ = 0;
+  cursorShownAt_ = 0;
   insert_ = false;
   anchorLine_ = console_.screen().cursorLine();
   anchorColumn_ = console_.screen().cursorColumn();
@@ -38,6 +40,8 @@ std::string LineEditor::editLine() {
     const bool waiting = keyboard_.keyWaiting();
     if (!pending_.empty() && (!waiting || pending_.size() >= kMaxPending)) placePending();
     if (!waiting) showWaitingCursor();
+    // Everything since the last key reaches the screen in one write.
+    console_.flush();
 
     std::optional<Key> key = keyboard_.readKey();
     if (!key) {
@@ -108,6 +112,7 @@ bool LineEditor::act(Key key) {
       break;
     case KeyKind::esc:
       insert_ = false;
+      afresh_ = !line_.empty();
       line_.clear();
       cursor_ = 0;
       break;
@@ -201,6 +206,7 @@ void LineEditor::redraw() {
     drawn_ = line_;
     return;
   }
+  console_.showTyped(drawn_, line_, std::exchange(afresh_, false));
   const std::size_t common = std::min(drawn_.size(), line_.size());
   std::size_t first = 0;
   while (first < common && drawn_[first] == line_[first])
@@ -226,7 +232,10 @@ void LineEditor::redraw() {
   std::string text(end - first, ' ');
   if (first < line_.size()) line_.copy(text.data(), std::min(end, line_.size()) - first, first);
 
-  hideCursor();
+  // Characters added where the cursor stands, at the end of the line, move
+  // it along as they are drawn; anything else moves it about.
+  const bool typedAtCursor = first == cursorShownAt_ && end == line_.size() && cursor_ == end;
+  if (!typedAtCursor) hideCursor();
   const int lastTextLine = screen.height() - 1;
   Place at = displayPlace(first);
   if (at.line > lastTextLine) {
@@ -245,6 +254,7 @@ void LineEditor::redraw() {
 
 void LineEditor::showCursorAt(std::size_t index) {
   if (!shown_) return;
+  cursorShownAt_ = index;
   const Screen& screen = console_.screen();
   const int lastTextLine = screen.height() - 1;
   Place at = displayPlace(index);

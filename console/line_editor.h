@@ -25,8 +25,11 @@ class Keyboard;
 // redraw); the block is placed when no key is waiting, when it is full, and
 // before any editing key acts.
 //
-// The text cursor is shown only while the editor waits for the user: an
-// underline in overwrite mode, a block in insert mode; hidden otherwise.
+// The text cursor is shown while the editor waits for the user: an
+// underline in overwrite mode, a block in insert mode. It is hidden while
+// the line is drawn again, unless the drawing only adds characters at the
+// end of the line where the cursor stands (typing, a paste), which moves it
+// along; and when the entry ends.
 // Whether an editor draws its editing on the screen: not when both standard
 // input and output are redirected.
 enum class Editing { drawn, unseen };
@@ -74,9 +77,11 @@ class LineEditor {
   const bool interactive_;
 
   std::string line_;
-  std::string drawn_;  // the line as the screen shows it
+  std::string drawn_;    // the line as the screen shows it
+  bool afresh_ = false;  // the whole line was erased since it was last drawn
   std::string pending_;
   std::size_t cursor_ = 0;
+  std::size_t cursorShownAt_ = 0;  // the index the screen's cursor was last put at
   bool insert_ = false;
   bool cursorShown_ = false;
   CursorShape shownShape_ = CursorShape::hidden;

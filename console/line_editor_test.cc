@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/fake_terminal.h"
+#include "console/fake_terminal_display.h"
 #include "console/keyboard.h"
 #include "console/scripted_keyboard_for_test.h"
 
@@ -25,7 +25,7 @@ std::string glyphs(const std::string& bytes) {
       while (i + 1 < bytes.size() && !(bytes[i + 1] >= 0x40 && bytes[i + 1] <= 0x7E))
         ++i;
       ++i;  // the final byte
-    } else if (bytes[i] != '\r' && bytes[i] != '\n') {
+    } else if (bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != '\b') {
       out += bytes[i];
     }
   }
@@ -50,7 +50,7 @@ Shown cursorAfter(const std::string& bytes) {
 }
 
 struct Editor {
-  explicit Editor(TerminalSize size = {}) : terminal(size), console(&terminal, streams) {
+  explicit Editor(TerminalSize size = {}) : terminal(size), console(&terminal.display, streams) {
     terminal.clearRecord();
   }
 
@@ -80,7 +80,7 @@ struct Editor {
   // The glyphs written in answer to key number `key` (from 0).
   std::string glyphsOfKey(std::size_t key) const { return glyphs(perKey.at(key + 1)); }
 
-  FakeTerminal terminal;
+  FakeTerminalDisplay terminal;
   FakeStdStreams streams;
   Console console;
   std::vector<std::string> perKey;  // [0]: before the first key
@@ -98,7 +98,8 @@ TEST(LineEditorRedraw, DrawsOnlyFromTheFirstChange) {
   const Case cases[] = {
       {"insert mid-line", {kHome, kRight, kRight, kIns, "X"}, "abXcdef", "Xcdef"},
       {"overwrite mid-line", {kHome, kRight, kRight, "X"}, "abXdef", "X"},
-      {"overwrite with the same", {kHome, kRight, "b"}, "abcdef", ""},
+      // Nothing drawn: the cursor moves on by the glyph that is there.
+      {"overwrite with the same", {kHome, kRight, "b"}, "abcdef", "b"},
       {"Del mid-line", {kHome, kRight, kDel}, "acdef", "cdef "},
       {"Backspace mid-line", {kLeft, kLeft, "\x7f"}, "abcef", "ef "},
       {"erase to the end", {kHome, kRight, "\x05"}, "a", "     "},
@@ -186,13 +187,14 @@ TEST(LineEditorCursor, ShownOnlyWhileWaitingInTheShapeOfTheMode) {
   editor.edit({"a", kIns, "b", kLeft, "\r"});
   EXPECT_EQ(editor.shapes, (std::vector<Shown>{Shown::underline, Shown::underline, Shown::block,
                                                Shown::block, Shown::underline}));
+  editor.console.flush();  // what follows the entry
   EXPECT_EQ(cursorAfter(editor.terminal.output()), Shown::hidden);
 }
 
 TEST(LineEditorCursor, NotShownForRedirectedInput) {
-  FakeTerminal terminal;
+  FakeTerminalDisplay terminal;
   FakeStdStreams streams(Stream::redirected, Stream::console);
-  Console console(&terminal, streams);
+  Console console(&terminal.display, streams);
   streams.type("abc\r");
   StreamKeyboard keyboard(streams);
   LineEditor editor(console, keyboard, Editing::drawn);
@@ -203,10 +205,10 @@ TEST(LineEditorCursor, NotShownForRedirectedInput) {
 // --- The pending block ----------------------------------------------------
 
 struct Burst {
-  Burst() : console(&terminal, streams), keyboard(*console.terminalInput()) {
+  Burst() : console(&terminal.display, streams), keyboard(terminal.input) {
     terminal.clearRecord();
   }
-  FakeTerminal terminal;
+  FakeTerminalDisplay terminal;
   FakeStdStreams streams;
   Console console;
   TerminalKeyboard keyboard;
@@ -219,6 +221,7 @@ TEST(LineEditorPending, ABurstIsPlacedInBlocksOfSixteen) {
   LineEditor editor(burst.console, burst.keyboard, Editing::drawn);
   EXPECT_EQ(editor.editLine(), typed);
   EXPECT_EQ(editor.redraws(), 3);
+  burst.console.flush();  // the last block, placed by Enter
   std::vector<std::size_t> drawn;
   for (const std::string& chunk : burst.terminal.writes) {
     if (std::size_t n = glyphs(chunk).size()) drawn.push_back(n);

@@ -34,6 +34,8 @@ void sayFailure(Session& session, HostResult result, std::string_view name) {
       return session.fail(kCannotDo, std::string(kSharingViolation) + " - " + printableName(name));
     case HostResult::interrupted:
       return session.fail(kCannotDo, kInterrupted);
+    case HostResult::noDescriptors:
+      return session.fail(kCannotDo, kTooManyOpenFiles);
     default:
       return session.fail(kCannotDo, kFileCreationError);
   }

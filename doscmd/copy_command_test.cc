@@ -119,6 +119,9 @@ TEST_F(CopyTest, AFailedCopyIsNotCounted) {
             std::string("Insufficient disk space\r\nInsufficient disk space\r\n") + kNone);
   host_.fs.failCopiesWith = archset::HostResult::failed;
   EXPECT_EQ(host_.run("COPY A.TXT A:"), std::string("File creation error\r\n") + kNone);
+  host_.fs.failCopiesWith = archset::HostResult::noDescriptors;
+  EXPECT_EQ(host_.run("COPY A.TXT A:"), std::string("Too many open files\r\n") + kNone);
+  EXPECT_EQ(host_.status, kCannotDo);
 }
 
 TEST(FilesCopied, TheCountTakesNineColumns) {

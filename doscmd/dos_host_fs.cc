@@ -38,6 +38,9 @@ HostResult resultOf(int error) {
       return HostResult::noSpace;
     case EWOULDBLOCK:
       return HostResult::busy;
+    case EMFILE:
+    case ENFILE:
+      return HostResult::noDescriptors;
     case EINTR:
       return HostResult::interrupted;
     default:
@@ -396,7 +399,10 @@ class PosixDosHostFs final : public DosHostFs {
 
   HostResult giveOwner(const std::string& folder, const std::string& name, std::uint32_t uid,
                        std::uint32_t gid) override {
-    if (::geteuid() != 0) return HostResult::done;
+    if (user_ != 0) return HostResult::done;
+    // A file this process made is its own already, and of its group unless
+    // the folder passes its own group on (set-group-ID).
+    if (uid == user_ && gid == group_ && !passesGroupOn(folder)) return HostResult::done;
     const uid_t user = knownUser(uid) ? uid : static_cast<uid_t>(-1);
     const gid_t group = knownGroup(gid) ? gid : static_cast<gid_t>(-1);
     if (user == static_cast<uid_t>(-1) && group == static_cast<gid_t>(-1)) return HostResult::done;
@@ -516,6 +522,21 @@ class PosixDosHostFs final : public DosHostFs {
     return ids;
   }
 
+  // Whether a folder has the set-group-ID bit; the last folder asked
+  // about is remembered.
+  bool passesGroupOn(const std::string& folder) {
+    if (folder != groupFolder_) {
+      struct stat st;
+      groupFolder_ = folder;
+      groupPassedOn_ = ::lstat(folder.c_str(), &st) != 0 || (st.st_mode & S_ISGID) != 0;
+    }
+    return groupPassedOn_;
+  }
+
+  const uid_t user_ = ::geteuid();
+  const gid_t group_ = ::getegid();
+  std::string groupFolder_;
+  bool groupPassedOn_ = false;
   std::optional<std::set<std::uint32_t>> users_;
   std::optional<std::set<std::uint32_t>> groups_;
   std::map<std::string, int> marks_;  // work folders made, and the fd that holds the lock

@@ -26,11 +26,12 @@ struct HostEntry {
 
 enum class HostResult : std::uint8_t {
   done,
-  exists,       // an entry of the target name is in the way
-  noSpace,      // the disk or the user's quota is full
-  busy,         // a source is being written by another program (it holds a lock)
-  interrupted,  // an ending signal came (dos_host_signals.h)
-  failed,       // anything else
+  exists,         // an entry of the target name is in the way
+  noSpace,        // the disk or the user's quota is full
+  busy,           // a source is being written by another program (it holds a lock)
+  noDescriptors,  // no file could be opened: too many are open (RLIMIT_NOFILE)
+  interrupted,    // an ending signal came (dos_host_signals.h)
+  failed,         // anything else
 };
 
 // One entry renamed by moveFiles: its name in the folder it leaves, its

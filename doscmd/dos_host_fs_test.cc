@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "doscmd/dos_host_spawn.h"
+#include "platform/child_process_for_test.h"
 #include "platform/temp_dir_for_test.h"
 
 namespace archset {
@@ -66,6 +67,10 @@ TEST_F(DosHostFsTest, EntriesAreTypedWithoutFollowingLinks) {
   EXPECT_EQ(entries[2].kind, HostKind::file);    // file
   EXPECT_EQ(entries[3].kind, HostKind::other);   // filelink
   EXPECT_EQ(entries[4].kind, HostKind::file);    // tool
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    EXPECT_EQ(entries[i].link, i == 1 || i == 3) << entries[i].name;
+  EXPECT_TRUE(host_.entry(root_, "filelink")->link);
+  EXPECT_FALSE(host_.entry(root_, "dir")->link);
   // One entry looked up tells its mode too.
   EXPECT_FALSE(host_.entry(root_, "file")->executable);
   EXPECT_TRUE(host_.entry(root_, "tool")->executable);
@@ -202,6 +207,16 @@ TEST_F(DosHostFsTest, AsRootAFileGetsAnOwnerThatExists) {
   EXPECT_EQ(st.st_uid, 0u);
   EXPECT_EQ(st.st_gid, 0u);
   EXPECT_EQ(host_.giveOwner(root_, "missing", 65534, 65534), HostResult::failed);
+  // Root's own file in a folder that passes its group on gets root's group.
+  fs::create_directory(at("shared"));
+  ASSERT_EQ(::chown(at("shared").c_str(), 0, 65534), 0);
+  ASSERT_EQ(::chmod(at("shared").c_str(), 02775), 0);
+  write(at("shared/c"), "c");
+  ASSERT_EQ(::lstat(at("shared/c").c_str(), &st), 0);
+  ASSERT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(host_.giveOwner(at("shared"), "c", 0, 0), HostResult::done);
+  ASSERT_EQ(::lstat(at("shared/c").c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, 0u);
 }
 
 TEST_F(DosHostFsTest, AnEmptyFolderIsReplacedWholeAndOnlyAnEmptyOne) {
@@ -303,6 +318,48 @@ TEST_F(DosHostFsTest, ProgramsGetAClearedEnvironmentAndDefaultSignals) {
   HostRunEnd killed = spawn.run(HostRun{*sh, {"-c", "cat; kill -KILL $$"}, {}, std::nullopt, {}});
   EXPECT_EQ(killed.how, HostRunEnd::How::bySignal);
   EXPECT_EQ(killed.code, SIGKILL);
+}
+
+// The program started while a work folder lives holds its mark too, so
+// that the folder is never taken for abandoned while the program may still
+// write into it.
+TEST_F(DosHostFsTest, AProgramHoldsTheMarkOfTheWorkFolderItRunsIn) {
+  std::optional<std::string> work = host_.makePrivateFolder(root_);
+  ASSERT_TRUE(work);
+  std::string output;
+  systemDosHostSpawn().run(HostRun{
+      "/bin/sh", {"-c", "ls -l /proc/$$/fd"}, {}, std::nullopt, [&](std::string_view bytes) {
+        output += bytes;
+      }});
+  EXPECT_NE(output.find("-> " + *work + "\n"), std::string::npos) << output;
+  host_.removeTree(*work);
+}
+
+// Every failure to start is told by its errno; a work folder made while no
+// descriptor is left is still removed.
+TEST_F(DosHostFsTest, AProgramThatCannotStartSaysWhy) {
+  EXPECT_EQ(systemDosHostSpawn().run(HostRun{at("missing"), {}, {}, std::nullopt, {}}).code,
+            ENOENT);
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' checks need descriptors of their own";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizers' checks need descriptors of their own";
+#endif
+#endif
+  const std::string root = root_;
+  std::string seen = runInChild([&] {
+    DosHostFs& fs = systemDosHostFs();
+    std::optional<std::string> work = fs.makePrivateFolder(root);
+    if (!work || !allowNoMoreFiles()) return std::string("<no limit>");
+    HostRunEnd end =
+        systemDosHostSpawn().run(HostRun{"/bin/true", {}, {}, "", [](std::string_view) {}});
+    fs.removeTree(*work);
+    return std::to_string(static_cast<int>(end.how)) + " " + std::to_string(end.code) + " " +
+           (fs::exists(*work) ? "left" : "removed");
+  });
+  EXPECT_EQ(seen, std::to_string(static_cast<int>(HostRunEnd::How::notStarted)) + " " +
+                      std::to_string(EMFILE) + " removed");
 }
 
 TEST_F(DosHostFsTest, AWorkEntryIsRemovedOnlyOnceItsMakerIsGone) {

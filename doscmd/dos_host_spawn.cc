@@ -74,9 +74,16 @@ struct Ends {
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
   int error = 0;
   if (::setsid() < 0) error = errno;
+  // Each end is moved above the standard descriptors first (doscmd may
+  // have been started with one of them closed), so that putting one in
+  // place never overwrites another, and every one in place is kept open
+  // across exec.
+  const auto above = [](int fd) {
+    return fd >= 0 && fd <= STDERR_FILENO ? ::fcntl(fd, F_DUPFD, STDERR_FILENO + 1) : fd;
+  };
   if (error == 0) {
-    int in = input >= 0 ? input : ::open("/dev/null", O_RDONLY);
-    int out = output >= 0 ? output : ::open("/dev/null", O_WRONLY);
+    int in = above(input >= 0 ? input : ::open("/dev/null", O_RDONLY));
+    int out = above(output >= 0 ? output : ::open("/dev/null", O_WRONLY));
     if (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
         ::dup2(out, STDERR_FILENO) < 0) {
       error = errno;

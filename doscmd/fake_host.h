@@ -260,8 +260,10 @@ class FakeHostFs final : public archset::DosHostFs {
     return archset::HostResult::done;
   }
 
-  // Paths that no move may replace or enter (an immutable file).
+  // Paths that no move may replace or enter (an immutable file), and how
+  // many moves succeed before every other fails (-1: all).
   std::set<std::string> fixed;
+  int movesLeft = -1;
   std::vector<archset::HostResult> moveFiles(const std::string& fromFolder,
                                              const std::string& toFolder,
                                              const std::vector<archset::FileMove>& moves) override {
@@ -271,7 +273,7 @@ class FakeHostFs final : public archset::DosHostFs {
       const std::string to = toFolder + "/" + move.to;
       onPath(from);
       onPath(to);
-      if (fixed.count(to) || fixed.count(from)) {
+      if (fixed.count(to) || fixed.count(from) || movesLeft == 0) {
         results.push_back(archset::HostResult::failed);
       } else if (move.replace && exists(to) && exists(from)) {
         std::swap(nodes_[to], nodes_[from]);
@@ -279,6 +281,7 @@ class FakeHostFs final : public archset::DosHostFs {
       } else {
         results.push_back(moveFile(from, to, move.replace));
       }
+      if (movesLeft > 0) --movesLeft;
       if (results.back() != archset::HostResult::done) break;
     }
     return results;

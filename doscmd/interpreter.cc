@@ -59,12 +59,14 @@ void runCommandLine(Session& session, std::string_view line) {
 }
 
 void pauseAfterFailure(Session& session) {
-  // A break typed at the terminal ends the command, not the caller: its
-  // message is read like any other failure's. The other ending signals end
-  // the caller too (archset passes them on when it is itself ended, and
-  // kills what is left after a grace): nobody is there to press a key.
-  int signal = session.signalled();
-  if (session.status == kDone || !session.pauseAfter || (signal != 0 && signal != SIGINT)) return;
+  // A break key typed at the terminal ends the command, not the caller
+  // (archset leaves both to its commands): its message is read like any
+  // other failure's. SIGTERM and SIGHUP end the caller too (archset passes
+  // them on when it is itself ended, and kills what is left after a
+  // grace): nobody is there to press a key.
+  const int signal = session.signalled();
+  const bool isBreak = signal == SIGINT || signal == SIGQUIT;
+  if (session.status == kDone || !session.pauseAfter || (signal != 0 && !isBreak)) return;
   if (!session.console.interactive()) return;
   session.console.write(kPressAnyKey);
   session.console.waitForKey();

@@ -14,8 +14,8 @@ void runCommandLine(Session& session, std::string_view line);
 // After a failed archiver run or COPY, on a terminal: "Press any key to
 // continue . . .", and a wait for the key (or another ending signal), so
 // that the message is read before the caller goes on and clears the
-// screen. A break (SIGINT) is such a failure too; after the other ending
-// signals (SIGQUIT, SIGTERM, SIGHUP) nothing is waited for.
+// screen. A break (SIGINT, SIGQUIT) is such a failure too; after SIGTERM
+// or SIGHUP nothing is waited for.
 void pauseAfterFailure(Session& session);
 
 }  // namespace doscmd

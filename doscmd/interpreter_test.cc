@@ -54,7 +54,7 @@ TEST(Interpreter, AFailureIsSeenBeforeTheCallerGoesOn) {
     int keyWaits;
   };
   for (const Row& row : {Row{0, true, 1}, Row{SIGINT, true, 1}, Row{SIGTERM, true, 0},
-                         Row{SIGHUP, true, 0}, Row{SIGQUIT, true, 0}, Row{SIGINT, false, 0}}) {
+                         Row{SIGHUP, true, 0}, Row{SIGQUIT, true, 1}, Row{SIGINT, false, 0}}) {
     testing::FakeHost host;
     host.fs.addFile("/c/MSG.TXT", "m");
     host.console.terminal = row.terminal;

@@ -178,10 +178,11 @@ class Restore {
     return true;
   }
 
-  // A name this host can give a file as it is.
-  static bool canBeMade(std::string_view name) {
+  // A name this host can give a file as it is, and that no later run
+  // takes for work of its own.
+  static bool canBeMade(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.size() <= 255 &&
-           name.find('\0') == std::string_view::npos;
+           name.find('\0') == std::string::npos && !archset::isWorkName(name);
   }
 
   // Into an empty folder (a restore onto a new disk), unzip works in a
@@ -196,6 +197,10 @@ class Restore {
       besideTarget_ = work_->path().has_value();  // none where the user may not write
     }
     if (!besideTarget_) work_.emplace(session_.fs, target_);
+    if (work_->noSpace()) {
+      refuse(kDiskFull, kInsufficientDiskSpace);
+      return false;
+    }
     if (!work_->path()) {
       refuse(kCannotDo, kFileCreationError);
       return false;

@@ -367,6 +367,15 @@ TEST_F(PkunzipTest, AReplacementThatFailsAtTheMovePutsEverythingBack) {
   EXPECT_EQ(host_.status, kCannotDo);
   EXPECT_EQ(host_.fs.content("/c/RG/MSGS/GENERAL.MSG"), "old general");
   EXPECT_FALSE(host_.fs.exists("/c/RG/MSGS/two"));
+  // A file that cannot go back either is named.
+  host_.fs.fixed.clear();
+  host_.fs.addFile("/c/RG/MSGS/two", "old two");
+  host_.fs.movesLeft = 1;
+  host_.console.answers = {"A"};
+  EXPECT_TRUE(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS")
+                  .ends_with("File creation error - two\r\nFile creation error - BBSMSG.ZIP not "
+                             "extracted\r\nCannot put back GENERAL.MSG\r\n"));
+  EXPECT_EQ(host_.status, kCannotDo);
 }
 
 struct OwnerCase {
@@ -493,6 +502,10 @@ TEST(PkunzipNames, EachNameComesBackExactlyOrTheArchiveIsRefused) {
       {{"ok", std::string("nul\0l", 5)},
        {},
        "File creation error - nul?l\r\nFile creation error - N.ZIP not extracted\r\n",
+       false},
+      {{"ok", ".doscmd-abcdef"},
+       {},
+       "File creation error - .doscmd-abcdef\r\nFile creation error - N.ZIP not extracted\r\n",
        false},
       {{"A/same", "B/same"},
        {},

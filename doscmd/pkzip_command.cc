@@ -2,8 +2,8 @@
 
 #include <csignal>
 
-#include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "doscmd/archive_check.h"
 #include "doscmd/archiver_args.h"
@@ -113,6 +113,9 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
     if (copied == archset::HostResult::noSpace) {
       return session.fail(kDiskFull, std::string(kInsufficientDiskSpace) + notMade);
     }
+    if (copied == archset::HostResult::noDescriptors) {
+      return session.fail(kCannotDo, std::string(kTooManyOpenFiles) + notMade);
+    }
     if (copied != archset::HostResult::done) {
       return session.fail(kCannotDo, std::string(kFileCreationError) + notMade);
     }
@@ -158,7 +161,7 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
   if (session.signalled() != 0 || (end.how == HostRunEnd::How::bySignal && !tooLarge)) {
     return session.fail(kArchiverFailed, std::string(kInterrupted) + notMade);
   }
-  if (output.diskFull() || tooLarge) {
+  if ((output.diskFull() && ZipOutput::zipFailedWriting(end.code)) || tooLarge) {
     return session.fail(kDiskFull, std::string(kInsufficientDiskSpace) + notMade);
   }
   if (end.code == kZipNoMemory)
@@ -166,12 +169,16 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
   // A file zip could not read is left out, and the archive of the others
   // is made all the same: one that has gone meanwhile (a board removes its
   // node and temporary files at any time) is no failure.
-  std::size_t leftOut = 0;
+  std::unordered_map<std::string_view, std::size_t> index;
+  if (!output.unreadable().empty()) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+      index.emplace(names[i], i);
+  }
+  std::set<std::size_t> notRead;
   for (const std::string& name : output.unreadable()) {
-    auto named = std::find(names.begin(), names.end(), name);
-    if (named == names.end()) continue;
-    ++leftOut;
-    const std::string& path = paths[static_cast<std::size_t>(named - names.begin())];
+    auto named = index.find(name);
+    if (named == index.end() || !notRead.insert(named->second).second) continue;
+    const std::string& path = paths[named->second];
     const std::size_t slash = path.rfind('/');
     if (session.fs.entry(path.substr(0, slash == 0 ? 1 : slash), name)) {
       session.fail(kCannotDo, notSaved(name, "cannot be read"));
@@ -179,7 +186,8 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
       session.say(notSaved(name, "no longer there"));
     }
   }
-  const bool nothingSaved = end.code == kZipNothingToDo || leftOut >= names.size();
+  const std::size_t leftOut = notRead.size();
+  const bool nothingSaved = end.code == kZipNothingToDo || leftOut == names.size();
   if (nothingSaved && (end.code == kZipNothingToDo || !archive->exists)) {
     return session.say("No files to add" + notMade);
   }

@@ -181,6 +181,12 @@ TEST_F(PkzipTest, AnArchiveIsReplacedOnlyByACompleteOne) {
   EXPECT_NE(host_.fs.content("/a/X.ZIP"), "old archive");
   ASSERT_EQ(host_.fs.flushed.size(), 1u);
   EXPECT_TRUE(host_.fs.flushed[0].ends_with("/X.ZIP")) << host_.fs.flushed[0];
+  // A name that reads like zip's message is no full disk when zip ended
+  // well.
+  host_.spawn.output = "  adding: zip I/O error: No space left on device (stored 0%)\n";
+  EXPECT_EQ(host_.run("PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*"),
+            std::string(kLeftOut) + "  Adding: zip I/O error: No space left on device\r\n");
+  EXPECT_EQ(host_.status, kDone);
   // No room for the work folder itself: the disk is full too.
   host_.fs.full = {"/a"};
   EXPECT_EQ(host_.run("PKZIP -EX A:\\X.ZIP C:\\RG\\MSGS\\*.*"),

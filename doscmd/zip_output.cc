@@ -9,7 +9,9 @@ constexpr std::string_view kAdding = "  adding: ";
 constexpr std::string_view kUpdating = "updating: ";
 constexpr std::string_view kCannotOpen = "could not open for reading: ";
 constexpr std::string_view kNotMatched = "name not matched: ";
+constexpr std::string_view kIoError = "zip I/O error: ";
 constexpr std::string_view kNoSpace = "No space left on device";
+constexpr std::string_view kQuotaFull = "Disk quota exceeded";
 constexpr std::string_view kTooLarge = "File too large";
 
 std::string_view baseName(std::string_view path) {
@@ -23,14 +25,17 @@ ZipOutput::ZipOutput(std::vector<std::string> names, std::function<void(std::str
     : names_(std::move(names)), onAdding_(std::move(onAdding)) {}
 
 void ZipOutput::feed(std::string_view bytes) {
-  // zip tells of a full disk wherever a line stands, the rest of an
-  // "adding" line included.
+  // zip tells of a full disk as an I/O error, wherever a line stands: the
+  // rest of an "adding" line included.
   for (std::string_view rest = bytes; !rest.empty();) {
     std::size_t end = rest.find('\n');
     line_.append(rest.substr(0, end));
     if (end == std::string_view::npos) break;
-    if (line_.find(kNoSpace) != std::string::npos || line_.find(kTooLarge) != std::string::npos) {
-      diskFull_ = true;
+    if (std::size_t at = line_.rfind(kIoError); at != std::string::npos) {
+      std::string_view error = std::string_view(line_).substr(at + kIoError.size());
+      for (std::string_view full : {kNoSpace, kQuotaFull, kTooLarge}) {
+        if (error.starts_with(full)) diskFull_ = true;
+      }
     }
     line_.clear();
     rest.remove_prefix(end + 1);

@@ -12,8 +12,10 @@ namespace doscmd {
 // pieces of any size) while it archives `names`, in that order, without
 // their folders: tells each file as zip takes it, which is when zip has
 // written "  adding: NAME" (it writes the rest of the line once the file
-// is compressed), and keeps the files it could not read and whether the
-// disk was full (or a file-size limit reached), whatever line tells it.
+// is compressed), and keeps the files it could not read and whether zip
+// told of a full disk (or a file-size limit reached) as an I/O error: a
+// name can hold those words too, so only a zip that failed at writing
+// (zipFailedWriting) had a full disk.
 class ZipOutput {
  public:
   ZipOutput(std::vector<std::string> names, std::function<void(std::string_view)> onAdding);
@@ -23,6 +25,10 @@ class ZipOutput {
   // Names (as zip writes them) of the files it could not open or find.
   const std::vector<std::string>& unreadable() const { return unreadable_; }
   bool diskFull() const { return diskFull_; }
+
+  // Whether zip's exit status is one of a failure to write (a temporary
+  // file, a file written, a file created).
+  static bool zipFailedWriting(int status) { return status == 10 || status == 14 || status == 15; }
 
  private:
   void takeLine(std::string_view line);

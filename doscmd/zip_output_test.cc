@@ -55,7 +55,10 @@ TEST(ZipOutput, AFullDiskIsSeenOnTheLineOfTheFileBeingAdded) {
        "zip error: Output file write failure (write error on zip file)\n",
        true},
       {"  adding: bigzip I/O error: File too large\n", true},
+      {"  adding: big\nzip I/O error: Disk quota exceeded\n", true},
       {"  adding: big (deflated 0%)\n  adding: small (stored 0%)\n", false},
+      // Words in a name are no message of zip's.
+      {"  adding: big (deflated 0%)\n  adding: No space left on device (stored 0%)\n", false},
   };
   for (const Row& row : rows) {
     for (std::size_t piece : {1u, 13u, 4096u}) {

@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/terminal_display.h"
+#include "console/terminal_input.h"
 #include "driver/fatal_report.h"
 #include "driver/option.h"
 #include "driver/program.h"
@@ -17,6 +20,7 @@
 #include "platform/posix_signals.h"
 #include "platform/posix_std_streams.h"
 #include "platform/posix_terminal.h"
+#include "platform/terminfo.h"
 
 namespace {
 
@@ -52,10 +56,23 @@ int main(int argc, char** argv) {
 
     PosixStdStreams streams;
     std::unique_ptr<Terminal> terminal = openConsoleTerminal(streams);
+    std::unique_ptr<TerminalCapabilities> capabilities;
+    std::optional<TerminalInput> keys;
+    std::optional<TerminalDisplay> display;
+    if (terminal) {
+      capabilities = loadTerminfo();
+      keys.emplace(*terminal);
+      display.emplace(*terminal, *keys, *capabilities);
+    }
     PosixSignals signals(reportLead(ErrorCode::divisionByZero, moduleName()),
                          reportLead(ErrorCode::overflow, moduleName()));
     PosixProcessLauncher launcher(signalIgnoredAtStart);
-    Platform platform{streams, terminal.get(), signals, launcher, startEnvironment()};
+    Platform platform{streams,
+                      display ? &*display : nullptr,
+                      keys ? &*keys : nullptr,
+                      signals,
+                      launcher,
+                      startEnvironment()};
     return runProgram(platform, tail);
   } catch (const std::bad_alloc&) {
     // Short of memory where the run could not report it itself: before it

@@ -18,7 +18,7 @@ namespace {
 constexpr auto kKeyWaitPause = std::chrono::milliseconds(250);
 bool waitsForKey(ErrorCode code, const Console& console) {
   return code != ErrorCode::none && !isShortForm(code) && console.inputIsConsole() &&
-         console.outputIsConsole();
+         (console.outputIsConsole() || console.outputIsTeletype());
 }
 
 void keyWait(Console& console, Keyboard& keyboard) {

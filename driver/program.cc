@@ -16,7 +16,6 @@
 #include "lifecycle/open_files.h"
 #include "lifecycle/run_end.h"
 #include "platform/signals.h"
-#include "platform/terminal.h"
 
 namespace archset {
 
@@ -61,19 +60,19 @@ void runJob(Job job, Run& run) {
 }  // namespace
 
 int runProgram(Platform& platform, std::string_view tail) {
-  // Break and fault handling first, then the terminal in the program's mode:
-  // from here on every end puts both back. The help written to a file or a
-  // pipe holds nothing that a signal would have to put back.
+  // Break and fault handling first, then the display in the program's use
+  // (the console takes it): from here on every end puts both back. The help
+  // written to a file or a pipe holds nothing that a signal would have to put
+  // back.
   const Job job = matchOption(readOption(tail));
-  if (job == Job::help && !platform.terminal)
+  if (job == Job::help && !platform.display)
     platform.signals.takeForOutputOnly();
   else
     platform.signals.take();
-  if (platform.terminal) platform.terminal->take();
 
   OpenFiles openFiles;
-  Console console(platform.terminal, platform.streams);
-  std::unique_ptr<Keyboard> keyboard = openKeyboard(console, platform.streams);
+  Console console(platform.display, platform.streams);
+  std::unique_ptr<Keyboard> keyboard = openKeyboard(platform.keys, platform.streams);
   EndServices endServices{console, *keyboard, openFiles, platform.signals};
   ConfigFile configFile(openFiles);
   ConfigEditor editor(console, *keyboard, configFile);  // path entry mode: full

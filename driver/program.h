@@ -7,14 +7,16 @@
 namespace archset {
 
 class ProcessLauncher;
+class Display;
 class Signals;
 class StdStreams;
-class Terminal;
+class TerminalInput;
 
 // The host's services, as the entry point hands them to the program.
 struct Platform {
   StdStreams& streams;
-  Terminal* terminal;  // the screen and the keyboard; null when there is none
+  Display* display;     // the screen; null when there is none
+  TerminalInput* keys;  // the keys typed at it; null when there are none
   Signals& signals;
   ProcessLauncher& launcher;
   std::vector<std::string> environment;  // as the process received it

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/fake_terminal.h"
+#include "console/fake_terminal_display.h"
 #include "console/keyboard.h"
 #include "driver/end_sequence.h"
 #include "lifecycle/open_files.h"
@@ -49,7 +49,7 @@ TEST(RunProgram, HelpOnARedirectedOutputIsPlainBytes) {
   FakeStdStreams streams(Stream::redirected, Stream::redirected);
   FakeSignals signals;
   NoLauncher launcher;
-  Platform platform{streams, nullptr, signals, launcher, {}};
+  Platform platform{streams, nullptr, nullptr, signals, launcher, {}};
   EXPECT_EQ(runProgram(platform, "/H"), 0);
   EXPECT_EQ(streams.output, kBannerAndHelp);
   // Nothing of the host is held: only the faults and the writes are taken.
@@ -57,11 +57,11 @@ TEST(RunProgram, HelpOnARedirectedOutputIsPlainBytes) {
 }
 
 TEST(RunProgram, TheTerminalIsInTheProgramsModeOnlyBetweenStartAndEnd) {
-  FakeTerminal terminal;
+  FakeTerminalDisplay terminal;
   FakeStdStreams streams;
   FakeSignals signals;
   NoLauncher launcher;
-  Platform platform{streams, &terminal, signals, launcher, {}};
+  Platform platform{streams, &terminal.display, &terminal.input, signals, launcher, {}};
   EXPECT_EQ(runProgram(platform, ""), 0);
   EXPECT_EQ(signals.calls, (std::vector<std::string>{"take", "release"}));
   ASSERT_FALSE(terminal.calls.empty());
@@ -100,16 +100,18 @@ class FakeFile final : public OpenFile {
 };
 
 struct EndFixture {
-  FakeTerminal terminal;
+  FakeTerminalDisplay terminal;
   FakeStdStreams streams;
   FakeSignals signals;
   OpenFiles files;
   std::vector<std::string> log;
 
-  explicit EndFixture(Stream both) : streams(both, both) {}
+  explicit EndFixture(Stream both, FakeCapabilities entry = FakeCapabilities::xterm256())
+      : terminal({}, std::move(entry)), streams(both, both) {}
   int end(RunEnd how) {
-    Console console(streams.outputConsole ? &terminal : nullptr, streams);
-    std::unique_ptr<Keyboard> keyboard = openKeyboard(console, streams);
+    Console console(streams.outputConsole ? &terminal.display : nullptr, streams);
+    std::unique_ptr<Keyboard> keyboard =
+        openKeyboard(streams.outputConsole ? &terminal.input : nullptr, streams);
     EndServices services{console, *keyboard, files, signals};
     return endRun(how, services);
   }
@@ -128,18 +130,29 @@ TEST(EndRun, AFailingCloseTurnsTheNormalEndIntoTheErrorEnd) {
   EXPECT_EQ(fixture.signals.calls, (std::vector<std::string>{"release"}));
 }
 
+// On any terminal, a dumb one too.
 TEST(EndRun, TheReportThenTheKeyWaitOnTheConsole) {
-  EndFixture fixture(Stream::console);
-  fixture.terminal.type("q");  // typed before the prompt: discarded, never the answer
-  RunEnd failure{ErrorCode::fileNotFound, {0x1234, 0x0042}};
-  EXPECT_EQ(fixture.end(failure), 0);
-  EXPECT_EQ(fixture.streams.output,
-            "\r\nFile not found in module ARCHSET  at address 1234:0042\r\n"
-            "\r\nHit any key to return to system\r\n");
-  // The keys typed before the wait are thrown away before it reads one.
-  auto discard = std::find(fixture.terminal.calls.begin(), fixture.terminal.calls.end(), "discard");
-  EXPECT_NE(discard, fixture.terminal.calls.end());
-  EXPECT_EQ(fixture.terminal.calls.back(), "release");
+  for (bool dumb : {false, true}) {
+    EndFixture fixture(Stream::console,
+                       dumb ? FakeCapabilities::dumb() : FakeCapabilities::xterm256());
+    fixture.terminal.type("q");  // typed before the prompt: discarded, never the answer
+    RunEnd failure{ErrorCode::fileNotFound, {0x1234, 0x0042}};
+    EXPECT_EQ(fixture.end(failure), 0);
+    // A dumb terminal is written to through its display, as printed text.
+    EXPECT_EQ(dumb ? fixture.terminal.output() : fixture.streams.output,
+              "\r\nFile not found in module ARCHSET  at address 1234:0042\r\n"
+              "\r\nHit any key to return to system\r\n")
+        << dumb;
+    // The keys typed before the wait are thrown away before it reads one.
+    auto discard =
+        std::find(fixture.terminal.calls.begin(), fixture.terminal.calls.end(), "discard");
+    EXPECT_NE(discard, fixture.terminal.calls.end()) << dumb;
+    // The prompt is out before the wait.
+    if (dumb) {
+      EXPECT_LT(std::find(fixture.terminal.calls.begin(), discard, "write"), discard);
+    }
+    EXPECT_EQ(fixture.terminal.calls.back(), "release") << dumb;
+  }
 }
 
 TEST(EndRun, TheBreakIsWrittenAtTheCursorWithoutLineEnd) {

@@ -6,12 +6,15 @@
 // program's own end sequence.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
 #include "console/field_entry.h"
 #include "console/keyboard.h"
+#include "console/terminal_display.h"
+#include "console/terminal_input.h"
 #include "driver/end_sequence.h"
 #include "driver/fatal_report.h"
 #include "lifecycle/open_files.h"
@@ -19,6 +22,7 @@
 #include "platform/posix_signals.h"
 #include "platform/posix_std_streams.h"
 #include "platform/posix_terminal.h"
+#include "platform/terminfo.h"
 
 int main(int argc, char** argv) {
   using namespace archset;
@@ -29,11 +33,18 @@ int main(int argc, char** argv) {
   PosixSignals signals(reportLead(ErrorCode::divisionByZero, moduleName()),
                        reportLead(ErrorCode::overflow, moduleName()));
   signals.take();
-  if (terminal) terminal->take();
+  std::unique_ptr<TerminalCapabilities> capabilities;
+  std::optional<TerminalInput> keys;
+  std::optional<TerminalDisplay> display;
+  if (terminal) {
+    capabilities = loadTerminfo();
+    keys.emplace(*terminal);
+    display.emplace(*terminal, *keys, *capabilities);
+  }
 
   OpenFiles openFiles;
-  Console console(terminal.get(), streams);
-  std::unique_ptr<Keyboard> keyboard = openKeyboard(console, streams);
+  Console console(display ? &*display : nullptr, streams);
+  std::unique_ptr<Keyboard> keyboard = openKeyboard(keys ? &*keys : nullptr, streams);
   EndServices endServices{console, *keyboard, openFiles, signals};
   RunEnd end;
   try {

@@ -10,21 +10,32 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "console/console.h"
+#include "console/terminal_display.h"
 #include "console/terminal_input.h"
 #include "platform/posix_std_streams.h"
 #include "platform/posix_terminal.h"
+#include "platform/terminfo.h"
 
 int main(int argc, char** argv) {
   using namespace archset;
   std::string_view scenario = argc > 1 ? argv[1] : "";
   PosixStdStreams streams;
   std::unique_ptr<Terminal> terminal = openConsoleTerminal(streams);
-  Console console(terminal.get(), streams);
+  std::unique_ptr<TerminalCapabilities> capabilities;
+  std::optional<TerminalInput> input;
+  std::optional<TerminalDisplay> display;
+  if (terminal) {
+    capabilities = loadTerminfo();
+    input.emplace(*terminal);
+    display.emplace(*terminal, *input, *capabilities);
+  }
+  Console console(display ? &*display : nullptr, streams);
   console.clearScreen();
   if (scenario == "scroll") {
     console.setFunctionKeyLine(KeyLine::shown);
@@ -44,7 +55,8 @@ int main(int argc, char** argv) {
     console.print("after");
     console.printLine("");
     std::string keys = "keys:";
-    if (TerminalInput* input = console.terminalInput()) {
+    console.flush();
+    if (input) {
       while (auto byte = input->readByte(300)) {
         char hex[4];
         std::snprintf(hex, sizeof hex, " %02X", *byte);

@@ -8,6 +8,7 @@ or exactly the complete new files, and that nothing is left behind."""
 
 import os
 import resource
+import shutil
 import signal
 import subprocess
 import sys
@@ -114,6 +115,8 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
             with zipfile.ZipFile(self.a("BBSMSG.ZIP"), "w", zipfile.ZIP_STORED) as z:
                 z.writestr("OLD.DAT", faults.incompressible(400_000, 8))
 
+        with zipfile.ZipFile(self.c("BBSMSG.ZIP"), "w") as z:
+            z.writestr("NEW.MSG", b"new")
         full = b"Insufficient disk space - BBSMSG.ZIP not made\r\n"
         copy_full = b"Insufficient disk space\r\n        0 File(s) copied\r\n"
         cases = [
@@ -124,6 +127,8 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
             ("COPY onto a full disk", on_tmpfs("1m", big_file(2_000_000)),
              'COPY "C:\\MSGS\\BIG.DAT" A:', (), copy_full),
             ("PKZIP without a free entry", no_free_entry, PKZIP, (), full),
+            ("PKUNZIP without a free entry", no_free_entry, 'PKUNZIP "C:\\BBSMSG.ZIP" A:', (),
+             b"Insufficient disk space - BBSMSG.ZIP not extracted\r\n"),
             ("PKZIP updating an archive that fills the disk", archive_fills_the_disk, PKZIP, (),
              full),
         ]
@@ -145,28 +150,37 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
                 self.assert_nothing_left(self.drive_a)
 
     def test_too_few_file_descriptors_are_told_and_leave_nothing(self):
+        if os.environ.get("ARCHSET_SANITIZED") == "ON":
+            self.skipTest("the sanitizers' checks need descriptors of their own")
         self.old_archive()
         old = harness.read_file(self.a("BBSMSG.ZIP"))
+        harness.write_file(self.a("GENERAL.MSG"), b"the old copy")
         before = self.snapshot(self.drive_a)
-        seen = set()
-        for limit in range(4, 16):
-            with self.subTest(limit=limit):
-                status, out = self.dos(PKZIP, [(resource.RLIMIT_NOFILE, limit)])
-                self.assert_nothing_left(self.drive_a)
-                if status == 0:
-                    with zipfile.ZipFile(self.a("BBSMSG.ZIP")) as z:
-                        self.assertEqual(sorted(z.namelist()), ["GENERAL.MSG", "OLD.MSG"])
-                    harness.write_file(self.a("BBSMSG.ZIP"), old)
-                    seen.add("made")
-                    continue
-                # doscmd's own copy of the archive may be what fails first.
-                self.assertIn(out, [b"Too many open files - BBSMSG.ZIP not made\r\n",
-                                    b"File creation error - BBSMSG.ZIP not made\r\n"])
-                self.assertEqual(status, 3)
-                self.assertEqual(self.snapshot(self.drive_a), before)
-                seen.add(out[:out.index(b" - ")])
-        self.assertIn(b"Too many open files", seen)
-        self.assertIn("made", seen)
+        cases = [
+            (PKZIP, b"Too many open files - BBSMSG.ZIP not made\r\n",
+             lambda: self.assertEqual(sorted(zipfile.ZipFile(self.a("BBSMSG.ZIP")).namelist()),
+                                      ["GENERAL.MSG", "OLD.MSG"])),
+            ('COPY "C:\\MSGS\\GENERAL.MSG" A:',
+             b"Too many open files\r\n        0 File(s) copied\r\n",
+             lambda: self.assertEqual(harness.read_file(self.a("GENERAL.MSG")),
+                                      harness.read_file(os.path.join(self.msgs, "GENERAL.MSG")))),
+        ]
+        for line, told, made in cases:
+            seen = set()
+            for limit in range(4, 16):
+                with self.subTest(line, limit=limit):
+                    status, out = self.dos(line, [(resource.RLIMIT_NOFILE, limit)])
+                    self.assert_nothing_left(self.drive_a)
+                    if status == 0:
+                        made()
+                        harness.write_file(self.a("BBSMSG.ZIP"), old)
+                        harness.write_file(self.a("GENERAL.MSG"), b"the old copy")
+                        seen.add("made")
+                        continue
+                    self.assertEqual((status, out), (3, told))
+                    self.assertEqual(self.snapshot(self.drive_a), before)
+                    seen.add("told")
+            self.assertEqual(seen, {"made", "told"}, line)
 
     # -- archivers die with doscmd ---------------------------------------
 
@@ -290,6 +304,38 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
         term.wait_exit()
         self.assertEqual(term.signalstatus, signal.SIGINT)
         self.assert_nothing_left(self.drive_a)
+
+    def test_a_break_during_a_backup_is_seen_and_the_backup_goes_on(self):
+        # The backup's first step has deleted the old archives: the break
+        # costs the messages archive, and the screen must say so.
+        dirs = ["RG", "RG/DATA", "RG/MISC", "RG/MENUS", "RG/PROTOCOL", "RG/MSGS"]
+        for folder in dirs:
+            harness.write_file(self.c(folder, "FILE.DAT"), folder.encode())
+        harness.write_file(self.c("RG", "MSGS", "BIG.MSG"), faults.incompressible(30_000_000, 6))
+        main = self.c("RG")
+        shutil.copy2(harness.binary("archset"), os.path.join(main, "archset"))
+        harness.write_file(os.path.join(main, "rgarch.cfg"), harness.config_records(
+            ["C:\\" + d.replace("/", "\\") for d in dirs[:6]] + ["A"]))
+        env = dict(self.env, COMSPEC=self.doscmd)
+        term = harness.Terminal([os.path.join(main, "archset"), "/B"], cwd=main, env=env)
+        work = faults.wait_until(
+            lambda: term.pump(0.01) and next((os.path.join(self.drive_a, n)
+                                              for n in os.listdir(self.drive_a)
+                                              if n.startswith(".doscmd-")), None),
+            what="the messages archive's work folder")
+        faults.wait_until(lambda: term.pump(0.01) and faults.bytes_below(work) > 0,
+                          what="zip's work")
+        term.send("\x03")
+        term.wait_for_text("Press any key to continue . . .", timeout=30)
+        term.settle()
+        self.assertTrue(any("Interrupted - BBSMSG.ZIP not made" in l for l in term.lines()),
+                        term.dump())
+        self.assertNotIn("BBSMAIN.ZIP", os.listdir(self.drive_a))  # the run waits
+        term.send("x")
+        self.assertEqual(term.wait_exit(timeout=60), 0)
+        self.assertEqual(sorted(os.listdir(self.drive_a)),
+                         ["BBSDATA.ZIP", "BBSMAIN.ZIP", "BBSMENUS.ZIP", "BBSMISC.ZIP",
+                          "BBSPROT.ZIP", "archset", "rgarch.cfg"])
 
 
 if __name__ == "__main__":

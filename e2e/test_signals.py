@@ -148,7 +148,7 @@ class JobControl(unittest.TestCase):
                 term.wait_for(lambda: job.state() == "T", what="the stop")
                 term.pump(0.1)
                 self.assertEqual(job.settings_now(), job.text("before"))  # cooked while stopped
-                self.assertTrue(term.raw.endswith(b"\x1b[0m\x1b[r\x1b[?25h\x1b[0 q"), term.raw[-40:])
+                self.assertTrue(term.raw.endswith(b"\x1b(B\x1b[m\x1b[1;25r\x1b[0 q\x1b[?12l\x1b[?25h"), term.raw[-40:])
 
                 # What the emulator shows is forgotten: after SIGCONT the
                 # program draws the whole screen again, cursor included.

@@ -81,6 +81,13 @@ char32_t cp437CodePoint(unsigned char byte) {
   return kCodePoints[byte];
 }
 
+std::optional<unsigned char> cp437Byte(char32_t point) {
+  for (std::size_t byte = 1; byte < kCodePoints.size(); ++byte) {
+    if (kCodePoints[byte] == point) return static_cast<unsigned char>(byte);
+  }
+  return std::nullopt;
+}
+
 std::string_view cp437Utf8(unsigned char byte) {
   const Utf8& glyph = kUtf8[byte];
   return std::string_view(glyph.bytes, glyph.size);

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <utility>
@@ -19,12 +20,13 @@ namespace archset {
 
 namespace {
 
-constexpr char kReset[] = "\x1b[0m\x1b[r\x1b[?25h\x1b[0 q";
-
 // What the exit and signal paths need, kept where a handler can reach it
 // without allocating or locking.
 struct SavedTerminal {
   int outputFd = -1;
+  // The terminal's own bytes that undo the program's use of the screen.
+  char reset[Terminal::kMaxResetSequence] = {};
+  volatile sig_atomic_t resetSize = 0;
   int modeFd = -1;
   termios start{};
   volatile sig_atomic_t startKnown = 0;
@@ -75,7 +77,7 @@ void putStartBack() {
 void resetAndPutStartBack() {
   if (!saved.startKnown || !(saved.programMode || saved.lent)) return;
   // Best effort: nothing is left to do when the terminal does not take it.
-  (void)!::write(saved.outputFd, kReset, sizeof kReset - 1);
+  if (saved.resetSize > 0) (void)!::write(saved.outputFd, saved.reset, saved.resetSize);
   putStartBack();
   saved.lent = 0;
 }
@@ -206,6 +208,14 @@ void PosixTerminal::take() {
   // The program mode first: an end in between puts the start back.
   setProgramMode();
   saved.lent = 0;
+}
+
+void PosixTerminal::setResetSequence(std::string_view bytes) {
+  const std::size_t size = std::min(bytes.size(), sizeof saved.reset);
+  // Emptied first: a handler never sees half of the new bytes.
+  saved.resetSize = 0;
+  bytes.copy(saved.reset, size);
+  saved.resetSize = static_cast<sig_atomic_t>(size);
 }
 
 bool PosixTerminal::continued() {

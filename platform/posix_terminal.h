@@ -41,6 +41,7 @@ class PosixTerminal final : public Terminal {
   void lend() override;
   void release() override;
   bool continued() override;
+  void setResetSequence(std::string_view bytes) override;
   TerminalSize size() const override { return size_; }
 
  private:
@@ -57,8 +58,7 @@ class PosixTerminal final : public Terminal {
 std::unique_ptr<Terminal> openConsoleTerminal(const StdStreams& streams);
 
 // For signal handlers (async-signal-safe): when the program mode is in force
-// or the terminal is lent to a command, writes the reset (colours, scroll
-// region, cursor shown in the terminal's own shape) and puts the settings of
+// or the terminal is lent to a command, writes the reset sequence and puts the settings of
 // the start back.
 void releaseTerminalFromSignal();
 

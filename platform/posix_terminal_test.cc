@@ -138,11 +138,12 @@ TEST_F(OnPseudoTerminal, WritesBytesUnchanged) {
 
 TEST_F(OnPseudoTerminal, SignalReleaseResetsOnlyInProgramMode) {
   PosixTerminal terminal(slave_, slave_, -1);
+  terminal.setResetSequence("\x1b[m\x1b[r\x1b[?25h");
   releaseTerminalFromSignal();
   EXPECT_EQ(written(), "");
   terminal.take();
   releaseTerminalFromSignal();
-  EXPECT_EQ(written(), "\x1b[0m\x1b[r\x1b[?25h\x1b[0 q");
+  EXPECT_EQ(written(), "\x1b[m\x1b[r\x1b[?25h");
   EXPECT_EQ(current().c_lflag, start_.c_lflag);
 }
 
@@ -177,9 +178,8 @@ TEST_F(OnPseudoTerminal, TakenInTheBackgroundTheModeComesWithTheForeground) {
         return std::string(now.c_lflag & ICANON ? "cooked" : "program");
       };
       std::string seen;
-      for (void (PosixTerminal::*between)() :
-           {static_cast<void (PosixTerminal::*)()>(nullptr), &PosixTerminal::lend,
-            &PosixTerminal::release}) {
+      for (void (PosixTerminal::*between)() : {static_cast<void (PosixTerminal::*)()>(nullptr),
+                                               &PosixTerminal::lend, &PosixTerminal::release}) {
         PosixTerminal terminal(tty, tty, -1);
         ::tcsetpgrp(tty, ::getsid(0));  // the session leader's group in the foreground
         terminal.take();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -46,6 +47,13 @@ class Terminal {
   // not known. A readByte waiting when it happens returns nullopt at once,
   // and again at every call until this has been asked.
   virtual bool continued() = 0;
+
+  // What is written before the mode of the start is put back when the
+  // program ends by a signal or by exit() without release(): the bytes that
+  // undo the program's use of the screen (colours, region, cursor). Kept
+  // up to a bound (kMaxResetSequence); longer ones are cut.
+  virtual void setResetSequence(std::string_view bytes) = 0;
+  static constexpr std::size_t kMaxResetSequence = 256;
 
   // The size at start; 80x25 when it could not be read.
   virtual TerminalSize size() const = 0;

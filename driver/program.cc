@@ -61,8 +61,14 @@ void runJob(Job job, Run& run) {
 
 int runProgram(Platform& platform, std::string_view tail) {
   // Break and fault handling first, then the display in the program's use
-  // (the console takes it): from here on every end puts both back.
-  platform.signals.take();
+  // (the console takes it): from here on every end puts both back. The help
+  // written to a file or a pipe holds nothing that a signal would have to put
+  // back.
+  const Job job = matchOption(readOption(tail));
+  if (job == Job::help && !platform.display)
+    platform.signals.takeForOutputOnly();
+  else
+    platform.signals.take();
 
   OpenFiles openFiles;
   Console console(platform.display, platform.streams);
@@ -78,7 +84,7 @@ int runProgram(Platform& platform, std::string_view tail) {
     try {
       console.clearScreen();
       printBanner(console);
-      runJob(matchOption(readOption(tail)), run);
+      runJob(job, run);
     } catch (const std::bad_alloc&) {
       failRun(ErrorCode::outOfStringSpace);
     }

@@ -20,6 +20,7 @@ namespace {
 class FakeSignals final : public Signals {
  public:
   void take() override { calls.push_back("take"); }
+  void takeForOutputOnly() override { calls.push_back("takeForOutputOnly"); }
   void lend() override { calls.push_back("lend"); }
   void takeBack() override { calls.push_back("takeBack"); }
   void release() override { calls.push_back("release"); }
@@ -51,7 +52,8 @@ TEST(RunProgram, HelpOnARedirectedOutputIsPlainBytes) {
   Platform platform{streams, nullptr, nullptr, nullptr, signals, launcher, {}};
   EXPECT_EQ(runProgram(platform, "/H"), 0);
   EXPECT_EQ(streams.output, kBannerAndHelp);
-  EXPECT_EQ(signals.calls, (std::vector<std::string>{"take", "release"}));
+  // Nothing of the host is held: only the faults and the writes are taken.
+  EXPECT_EQ(signals.calls, (std::vector<std::string>{"takeForOutputOnly", "release"}));
 }
 
 TEST(RunProgram, TheTerminalIsInTheProgramsModeOnlyBetweenStartAndEnd) {
@@ -61,6 +63,7 @@ TEST(RunProgram, TheTerminalIsInTheProgramsModeOnlyBetweenStartAndEnd) {
   NoLauncher launcher;
   Platform platform{streams, &terminal.display, &terminal.input, nullptr, signals, launcher, {}};
   EXPECT_EQ(runProgram(platform, ""), 0);
+  EXPECT_EQ(signals.calls, (std::vector<std::string>{"take", "release"}));
   ASSERT_FALSE(terminal.calls.empty());
   EXPECT_EQ(terminal.calls.front(), "take");
   EXPECT_EQ(terminal.calls.back(), "release");

@@ -29,9 +29,10 @@ bool hugeAllocationFails() {
   std::_Exit(42);
 }
 
-// Each failing allocation gives back one piece and throws, so that the
-// exception and the end find room; with the reserve gone, the last resort
-// ends the process instead of a throw that might find none.
+// Each failing allocation gives back one piece (a small part of the
+// reserve) and throws, so that the exception and the end find room; with the
+// reserve gone, the last resort ends the process instead of a throw that
+// might find none.
 TEST(MemoryReserve, EachFailureGivesBackAPieceThenTheLastResortEnds) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer ends the process at an allocation this large";
@@ -40,15 +41,38 @@ TEST(MemoryReserve, EachFailureGivesBackAPieceThenTheLastResortEnds) {
     if (!setAsideMemoryReserve(lastResort)) return;
     const unsigned long full = memoryReserveHeld();
     std::string seen = full > 0 ? "held " : "none ";
-    if (hugeAllocationFails() && memoryReserveHeld() < full) seen += "piece ";
-    releaseMemoryReserve();
-    if (memoryReserveHeld() == 0) seen += "released ";
+    unsigned long before = full;
+    bool inPieces = true;
+    while (before > 0 && hugeAllocationFails()) {
+      unsigned long now = memoryReserveHeld();
+      if (now >= before || before - now > full / 8) inPieces = false;
+      before = now;
+    }
+    if (before == 0 && inPieces) seen += "pieces ";
     std::fputs(seen.c_str(), stdout);
     std::fflush(stdout);
     hugeAllocationFails();  // ends in lastResort
     std::fputs("thrown", stdout);
   });
-  EXPECT_EQ(end.output, "held piece released ");
+  EXPECT_EQ(end.output, "held pieces ");
+  ASSERT_TRUE(WIFEXITED(end.status));
+  EXPECT_EQ(WEXITSTATUS(end.status), 42);
+}
+
+TEST(MemoryReserve, ReleaseGivesBackAllThatIsLeft) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer ends the process at an allocation this large";
+#endif
+  ChildEnd end = inChild([] {
+    if (!setAsideMemoryReserve(lastResort)) return;
+    hugeAllocationFails();
+    releaseMemoryReserve();
+    if (memoryReserveHeld() == 0) std::fputs("released ", stdout);
+    std::fflush(stdout);
+    hugeAllocationFails();  // ends in lastResort
+    std::fputs("thrown", stdout);
+  });
+  EXPECT_EQ(end.output, "released ");
   ASSERT_TRUE(WIFEXITED(end.status));
   EXPECT_EQ(WEXITSTATUS(end.status), 42);
 }

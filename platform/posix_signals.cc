@@ -30,11 +30,13 @@ constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kBreakSignals[] = {SIGINT, SIGQUIT};
 
+// The flags first: a start that takes a few signals touches one page.
 struct StartState {
   bool noted = false;
-  struct sigaction actions[NSIG];
+  bool read[NSIG];  // actions[sig] holds the disposition of the start
   bool ignored[NSIG];
   bool changed[NSIG];  // the program has set a disposition of its own
+  struct sigaction actions[NSIG];
 };
 StartState startState;
 
@@ -135,6 +137,10 @@ void onContinue(int) {
   errno = savedErrno;
 }
 
+bool isIgnored(const struct sigaction& action) {
+  return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
+}
+
 void install(int sig, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -148,21 +154,62 @@ void installUnlessIgnored(int sig, void (*handler)(int)) {
   if (!startState.ignored[sig]) install(sig, handler);
 }
 
-void installProgramHandlers() {
+// At start: installs the program's action for sig and notes the one it
+// replaces in the same call. An ignored one is put back if keepIgnored (the
+// caller blocks every signal meanwhile, so none is taken by the wrong
+// action: putting SIG_IGN back discards one that came).
+void takeFromStart(int sig, const struct sigaction& action, bool keepIgnored) {
+  if (sigaction(sig, &action, &startState.actions[sig]) != 0) return;
+  startState.read[sig] = true;
+  startState.ignored[sig] = isIgnored(startState.actions[sig]);
+  startState.changed[sig] = true;
+  if (keepIgnored && startState.ignored[sig] &&
+      sigaction(sig, &startState.actions[sig], nullptr) == 0) {
+    startState.changed[sig] = false;
+  }
+}
+
+void takeFromStart(int sig, void (*handler)(int), bool keepIgnored) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigfillset(&action.sa_mask);
+  takeFromStart(sig, action, keepIgnored);
+}
+
+// What every run needs: the divide fault's report and the failed writes.
+void takeFaultAndWriteSignals() {
   struct sigaction fault {};
   fault.sa_sigaction = onArithmeticFault;
   fault.sa_flags = SA_SIGINFO;
   sigfillset(&fault.sa_mask);
-  if (sigaction(SIGFPE, &fault, nullptr) == 0) startState.changed[SIGFPE] = true;
-  for (int sig : kEndingSignals)
-    installUnlessIgnored(sig, onEndingSignal);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
-    installUnlessIgnored(sig, onEndingSignal);
+  takeFromStart(SIGFPE, fault, false);
   for (int sig : kIgnoredSignals)
-    install(sig, SIG_IGN);
+    takeFromStart(sig, SIG_IGN, false);
+}
+
+void takeAtStart() {
+  takeFaultAndWriteSignals();
+  for (int sig : kEndingSignals)
+    takeFromStart(sig, onEndingSignal, true);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    takeFromStart(sig, onEndingSignal, true);
   for (int sig : kStopSignals)
-    installUnlessIgnored(sig, onStopSignal);
-  install(SIGCONT, onContinue);
+    takeFromStart(sig, onStopSignal, true);
+  takeFromStart(SIGCONT, onContinue, false);
+  // The rest keep the disposition of the start; it is noted all the same.
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (startState.read[sig]) continue;
+    startState.read[sig] = sigaction(sig, nullptr, &startState.actions[sig]) == 0;
+    startState.ignored[sig] = startState.read[sig] && isIgnored(startState.actions[sig]);
+  }
+}
+
+void forgetStart() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    startState.read[sig] = false;
+    startState.ignored[sig] = false;
+    startState.changed[sig] = false;
+  }
 }
 
 }  // namespace
@@ -173,14 +220,22 @@ PosixSignals::PosixSignals(std::string_view divisionLead, std::string_view overf
 }
 
 void PosixSignals::take() {
-  for (int sig = 1; sig < NSIG; ++sig) {
-    startState.ignored[sig] = sigaction(sig, nullptr, &startState.actions[sig]) == 0 &&
-                              !(startState.actions[sig].sa_flags & SA_SIGINFO) &&
-                              startState.actions[sig].sa_handler == SIG_IGN;
-    startState.changed[sig] = false;
-  }
+  forgetStart();
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  takeAtStart();
   startState.noted = true;
-  installProgramHandlers();
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void PosixSignals::takeForOutputOnly() {
+  // Nothing is put back here: no signal is taken by an action it should not
+  // find, and no mask is needed.
+  forgetStart();
+  takeFaultAndWriteSignals();
+  startState.noted = true;
 }
 
 void PosixSignals::lend() {

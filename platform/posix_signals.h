@@ -39,13 +39,16 @@ class PosixSignals final : public Signals {
   PosixSignals(std::string_view divisionLead, std::string_view overflowLead);
 
   void take() override;
+  // SIGFPE, SIGPIPE and SIGXFSZ alone.
+  void takeForOutputOnly() override;
   void lend() override;
   void takeBack() override;
   void release() override;
 };
 
 // Whether sig was ignored (SIG_IGN) when take() noted the start; false
-// before take() and for signals it did not note. The command runner
+// before take() and for signals it did not note (takeForOutputOnly() notes
+// only its own, for a run that starts no command). The command runner
 // starts children with every other signal at its default disposition.
 bool signalIgnoredAtStart(int sig);
 

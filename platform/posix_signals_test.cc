@@ -108,6 +108,35 @@ TEST(PosixSignals, AClosedPipeAndTheFileSizeLimitFailTheWrite) {
   EXPECT_EQ(WTERMSIG(end.status), SIGPIPE);
 }
 
+// Taken for output only: the writes fail and the divide fault reports as
+// after take(), and every other signal keeps the disposition of the start.
+TEST(PosixSignals, TakenForOutputOnlyTheOtherSignalsKeepTheirStart) {
+  ChildEnd end = inChild([] {
+    ::signal(SIGHUP, SIG_IGN);
+    PosixSignals signals(kDivisionLead, kOverflowLead);
+    signals.takeForOutputOnly();
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    ::close(fds[0]);
+    if (::write(fds[1], "x", 1) < 0 && errno == EPIPE) put(STDOUT_FILENO, "EPIPE ");
+    struct sigaction now {};
+    ::sigaction(SIGFPE, nullptr, &now);
+    if (now.sa_flags & SA_SIGINFO) put(STDOUT_FILENO, "fault ");
+    for (int sig : {SIGTERM, SIGTSTP, SIGCONT, SIGRTMIN}) {
+      ::sigaction(sig, nullptr, &now);
+      if (now.sa_handler != SIG_DFL) put(STDOUT_FILENO, "changed ");
+    }
+    ::raise(SIGHUP);
+    signals.release();
+    ::sigaction(SIGPIPE, nullptr, &now);
+    if (now.sa_handler == SIG_DFL) put(STDOUT_FILENO, "released ");
+    ::raise(SIGTERM);
+  });
+  EXPECT_EQ(end.output, "EPIPE fault released ");
+  ASSERT_TRUE(WIFSIGNALED(end.status));
+  EXPECT_EQ(WTERMSIG(end.status), SIGTERM);
+}
+
 // A stop signal stops the process (in a process group that is not orphaned,
 // as a shell's job is); SIGCONT lets it go on where it was.
 TEST(PosixSignals, AStopSignalStopsTheProcessUntilSigcont) {
@@ -154,22 +183,28 @@ TEST(PosixSignals, TheBreakIsIgnoredOnlyWhileACommandRuns) {
   EXPECT_EQ(WTERMSIG(end.status), SIGINT);
 }
 
+// Whatever the program does with a signal (an ending one, a stop, a
+// real-time one, one it leaves alone), an ignored one stays ignored and is
+// noted so, for the commands it starts.
 TEST(PosixSignals, ASignalIgnoredAtStartStaysIgnored) {
-  ChildEnd end = inChild([] {
-    ::signal(SIGHUP, SIG_IGN);
-    PosixSignals signals(kDivisionLead, kOverflowLead);
-    signals.take();
-    if (signalIgnoredAtStart(SIGHUP) && !signalIgnoredAtStart(SIGTERM)) {
-      put(STDOUT_FILENO, "noted");
-    }
-    ::raise(SIGHUP);
-    signals.takeBack();
-    ::raise(SIGHUP);
-    ::_exit(0);
-  });
-  EXPECT_EQ(end.output, "noted");
-  ASSERT_TRUE(WIFEXITED(end.status));
-  EXPECT_EQ(WEXITSTATUS(end.status), 0);
+  for (int sig : {SIGHUP, SIGTSTP, SIGRTMIN + 1, SIGWINCH}) {
+    ChildEnd end = inChild([sig] {
+      ::signal(sig, SIG_IGN);
+      PosixSignals signals(kDivisionLead, kOverflowLead);
+      signals.take();
+      if (signalIgnoredAtStart(sig) && !signalIgnoredAtStart(SIGTERM)) put(STDOUT_FILENO, "noted ");
+      ::raise(sig);
+      signals.takeBack();
+      ::raise(sig);
+      struct sigaction now {};
+      ::sigaction(sig, nullptr, &now);
+      if (now.sa_handler == SIG_IGN) put(STDOUT_FILENO, "ignored");
+      ::_exit(0);
+    });
+    EXPECT_EQ(end.output, "noted ignored") << sig;
+    ASSERT_TRUE(WIFEXITED(end.status)) << sig;
+    EXPECT_EQ(WEXITSTATUS(end.status), 0) << sig;
+  }
 }
 
 TEST(PosixSignals, ReleasePutsTheStartDispositionsBack) {

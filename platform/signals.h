@@ -16,6 +16,15 @@ class Signals {
   // process (128 + signal).
   virtual void take() = 0;
 
+  // In place of take(), for a run that holds nothing a signal would have to
+  // put back or end (no terminal in the program's mode, no command, no file
+  // being replaced: the help written to a file or a pipe). Only the divide
+  // fault's report and the failed writes are the program's; every other
+  // signal keeps the disposition of the start, whose default action ends or
+  // stops the process as the program's handling would. release() puts back
+  // what it set. A host with nothing cheaper takes all.
+  virtual void takeForOutputOnly() { take(); }
+
   // For a while (an external command runs): SIGINT and SIGQUIT are ignored
   // by the program (the command gets them), the other handlers stay.
   virtual void lend() = 0;

@@ -31,7 +31,9 @@ def wine_program(name):
 
 WINE = wine_program("wine")
 WINESERVER = wine_program("wineserver")
-ENV = dict(os.environ, WINEPREFIX=os.path.join(BINARY_DIR, "wine"), WINEDEBUG="-all",
+# A prefix of this suite's own: its drives and its server are no other
+# suite's, so that suites under wine may run side by side.
+ENV = dict(os.environ, WINEPREFIX=os.path.join(BINARY_DIR, "wine-archivers"), WINEDEBUG="-all",
            WINEDLLOVERRIDES="mscoree,mshtml=")
 ENV.pop("DISPLAY", None)
 

@@ -317,7 +317,7 @@ class BackupAndRestore(unittest.TestCase):
         if len(tools) < 2:
             self.skipTest("PKZIP.EXE and PKUNZIP.EXE are not built in this folder")
         with Scratch() as scratch:
-            board = os.path.join(scratch.path, "board")
+            board = os.path.join(scratch.path, "BOARD")  # as MD makes it again
             folders = ["RG", "RG/DATA", "RG/MISC", "RG/MENUS", "RG/PROT", "RG/MSGS"]
             contents = {}
             for n, folder in enumerate(folders):

@@ -6,6 +6,12 @@
 target_link_options(archset PRIVATE -static)
 set_target_properties(archset PROPERTIES OUTPUT_NAME archset)
 
+# PKZIP.EXE and PKUNZIP.EXE, where the tree has them; the end-to-end tests
+# back up and restore through them.
+if(EXISTS ${CMAKE_SOURCE_DIR}/archivers/CMakeLists.txt)
+  add_subdirectory(archivers)
+endif()
+
 if(NOT ARCHSET_TESTS)
   return()
 endif()

@@ -6,6 +6,10 @@
 target_link_options(archset PRIVATE -static)
 set_target_properties(archset PROPERTIES OUTPUT_NAME archset)
 
+# PKZIP.EXE and PKUNZIP.EXE: the end-to-end tests back up and restore
+# through them.
+add_subdirectory(archivers)
+
 if(NOT ARCHSET_TESTS)
   return()
 endif()

@@ -9,6 +9,7 @@ the folder's own (tools/wine-ctest starts its server)."""
 import os
 import re
 import shutil
+import termios
 import time
 import unittest
 
@@ -91,6 +92,18 @@ class Scratch:
         self.tmp.__exit__(*exc)
 
 
+def wait_for_raw_keys(term, timeout=30.0):
+    """Waits until wine's console takes the terminal's keys raw: until then
+    the pseudo-terminal still edits lines itself (CR arrives as LF, a
+    backspace is taken out), as it was before wine set its mode."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if not termios.tcgetattr(term.child.child_fd)[3] & termios.ICANON:
+            return
+        term.pump(0.05)
+    raise AssertionError("wine never took the terminal's keys raw")
+
+
 def answer_key_wait(term, timeout=30.0):
     """Presses a key until the program has ended: the key wait drops the
     keys typed before it reads one, and when it reads cannot be seen from
@@ -137,6 +150,7 @@ class Screen(unittest.TestCase):
             self.assertEqual(match.group(1), "File not found")
             self.assertEqual(term.line(4), "")
             self.assertEqual(term.line(5), "Hit any key to return to system")
+            wait_for_raw_keys(term)
             self.assertEqual(answer_key_wait(term), 0)
             self.assertEqual(os.listdir(scratch.path), ["q"])  # nothing made
 
@@ -162,6 +176,7 @@ class Editor(unittest.TestCase):
             prompts = ["main BBS", "Data", "Misc", "Menus", "Protocols", "Messages", "Drive"]
             for prompt, keys in zip(prompts, entries):
                 term.wait_for_text(prompt, timeout=30)
+                wait_for_raw_keys(term)
                 if isinstance(keys, list):
                     typed, esc, rest = keys
                     term.send(typed)
@@ -185,8 +200,11 @@ class Editor(unittest.TestCase):
         with Scratch() as scratch:
             term = terminal(["/E"], scratch.path)
             term.wait_for_text("main BBS", timeout=30)
+            wait_for_raw_keys(term)
             term.send("C:\\RG")
-            term.wait_for_text("C:\\RG (", timeout=30)
+            # wine drops the keys not yet read when Ctrl-C comes: it is sent
+            # once the line shows them.
+            term.wait_for(lambda: term.line(3) == "C:\\RG", timeout=30, what="the typed line")
             term.send("\x03")
             term.wait_for_text("Hit any key to return to system", timeout=30)
             self.assertTrue(any(line.rstrip() == "C:\\RG*Break*" for line in term.lines()),

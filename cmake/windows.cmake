@@ -10,6 +10,23 @@ set_target_properties(archset PROPERTIES OUTPUT_NAME archset)
 # through them.
 add_subdirectory(archivers)
 
+# What a Windows machine needs, stripped, in one zip: archset.exe,
+# PKZIP.EXE and PKUNZIP.EXE (build-win/archset-windows.zip).
+set(ARCHSET_WINDOWS_ZIP ${CMAKE_BINARY_DIR}/archset-windows.zip)
+set(stage ${CMAKE_BINARY_DIR}/archset-windows)
+file(MAKE_DIRECTORY ${stage})
+add_custom_command(OUTPUT ${ARCHSET_WINDOWS_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${ARCHSET_WINDOWS_ZIP}
+  COMMAND ${CMAKE_STRIP} -o ${stage}/archset.exe $<TARGET_FILE:archset>
+  COMMAND ${CMAKE_STRIP} -o ${stage}/PKZIP.EXE $<TARGET_FILE:pkzip>
+  COMMAND ${CMAKE_STRIP} -o ${stage}/PKUNZIP.EXE $<TARGET_FILE:pkunzip>
+  COMMAND ${CMAKE_COMMAND} -E tar cf ${ARCHSET_WINDOWS_ZIP} --format=zip
+    archset.exe PKZIP.EXE PKUNZIP.EXE
+  WORKING_DIRECTORY ${stage}
+  DEPENDS archset pkzip pkunzip
+  COMMENT "The Windows programs in one zip")
+add_custom_target(windows_zip ALL DEPENDS ${ARCHSET_WINDOWS_ZIP})
+
 if(NOT ARCHSET_TESTS)
   return()
 endif()

@@ -1,8 +1,8 @@
 """What the build hands out: the copy of archset that a backup puts on the
 backup drive needs only the system's C library, loads the terminal library
-only to draw on a terminal, and runs in a root that holds nothing else, doscmd needs none at all, and the manual page
-that is installed lets a user read a report's address without the source
-tree."""
+only to draw on a terminal, and runs in a root that holds nothing else,
+doscmd needs none at all, and the manual page that is installed lets a user
+read a report's address without the source tree."""
 
 import os
 import re

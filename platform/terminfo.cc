@@ -31,10 +31,10 @@ std::string withoutPadding(std::string_view text) {
   return out;
 }
 
-// The terminfo library is loaded only when there is a terminal to draw on,
-// so that a run with its output redirected does not pay for it, and the
-// program runs where the library is missing: every terminal is then one
-// with no entry.
+// The terminfo library is loaded when the first entry is read (the host
+// reads one only when there is a terminal to draw on), so that a run with
+// its output redirected does not pay for it; where the library is missing,
+// every terminal is one with no entry.
 struct Library {
   decltype(&::setupterm) setupterm = nullptr;
   decltype(&::set_curterm) set_curterm = nullptr;

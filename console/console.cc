@@ -94,12 +94,15 @@ class Console::Impl final : public ScreenObserver {
     }
   }
 
+  void holdOutput() { holding_ = true; }
+
   void bell() {
     flush();
     streams_.writeOutput("\a");
   }
 
   void writePlain(std::string_view bytes) {
+    writeHeld();
     if (!outputIsConsole()) {
       if (outputIsTeletype()) {
         toTeletype(bytes);
@@ -131,6 +134,7 @@ class Console::Impl final : public ScreenObserver {
 
   // --- Around an external command and at the end ---
   void lend() {
+    writeHeld();
     if (!display_) return;
     display_->lend(cursor());
     shape_ = CursorShape::hidden;
@@ -147,12 +151,14 @@ class Console::Impl final : public ScreenObserver {
   }
 
   void release() {
+    writeHeld();
     if (!display_) return;
     display_->release(cursor());
     shape_ = CursorShape::hidden;
   }
 
   void flush() {
+    writeHeld();
     if (!display_) return;
     display_->setCursor(cursor(), shape_);
     if (display_->continued()) {
@@ -197,9 +203,17 @@ class Console::Impl final : public ScreenObserver {
     if (out.empty()) return;
     if (outputIsTeletype()) {
       toTeletype(out);
+    } else if (holding_) {
+      held_ += out;
     } else {
       streams_.writeOutput(out);
     }
+  }
+
+  void writeHeld() {
+    if (held_.empty()) return;
+    streams_.writeOutput(held_);
+    held_.clear();
   }
 
   // Plain text on a dumb terminal, in order with the entry line it shows
@@ -227,6 +241,8 @@ class Console::Impl final : public ScreenObserver {
   Screen screen_;
   CursorShape shape_ = CursorShape::hidden;
   std::size_t stdoutColumn_ = 0;  // columns written to a redirected output since its last line end
+  bool holding_ = false;
+  std::string held_;  // printed to a redirected output, not yet written
 };
 
 Console::Console(Display* display, StdStreams& streams)
@@ -249,6 +265,9 @@ void Console::printLine(std::string_view text) {
 }
 void Console::lineEnd() {
   impl_->lineEnd();
+}
+void Console::holdOutput() {
+  impl_->holdOutput();
 }
 void Console::echo(std::string_view bytes) {
   impl_->echo(bytes);

@@ -48,6 +48,10 @@ class Console {
   void printLine(std::string_view text);
   // A line end alone, with the scroll of the text area on line H-1.
   void lineEnd();
+  // From now on, text printed to a redirected standard output is kept and
+  // written in one write at the next flush, or before any other output, hand-over
+  // or the end: for a run that prints and ends, such as the help.
+  void holdOutput();
 
   // --- What keyboard entry needs --------------------------------------
   // Places bytes at the cursor as glyphs, without the fit rule, wrapping at

@@ -168,6 +168,24 @@ TEST(Console, RedirectedOutputCountsFitFromPlainLineEnds) {
                                   std::string(10, 'c') + "\r\nd");
 }
 
+TEST(Console, HeldOutputIsOneWriteInOrderWithEveryOtherOutput) {
+  ConsoleOn c(Stream::redirected);
+  c.console.holdOutput();
+  c.console.printLine("one");
+  c.console.print("two");
+  EXPECT_EQ(c.streams.outputWrites, 0);
+  c.console.writePlain("\r\n*Break*");  // what was printed comes first
+  EXPECT_EQ(c.streams.output, "one\r\ntwo\r\n*Break*");
+  EXPECT_EQ(c.streams.outputWrites, 2);
+  c.console.printLine("three");
+  c.console.lend();  // before a command writes there too
+  EXPECT_EQ(c.streams.output, "one\r\ntwo\r\n*Break*three\r\n");
+  c.console.printLine("four");
+  c.console.flush();
+  EXPECT_EQ(c.streams.output, "one\r\ntwo\r\n*Break*three\r\nfour\r\n");
+  EXPECT_EQ(c.streams.outputWrites, 4);
+}
+
 TEST(Console, RedirectedOutputLeavesColourClearAndEchoOnTheScreen) {
   ConsoleOn c(Stream::redirected);
   c.console.setColor(Color::brightWhite);

@@ -53,6 +53,7 @@ void runJob(Job job, Run& run) {
       return;
     case Job::help:
       printHelp(run.console);  // it stays on the screen
+      run.console.flush();
       return;
   }
 }
@@ -80,6 +81,8 @@ int runProgram(Platform& platform, std::string_view tail) {
   Run run{platform, console, *keyboard, configFile, editor};
 
   RunEnd end;  // the normal end, unless a failure or the break ends the run early
+  // The banner and the help reach a file or a pipe in one write.
+  if (job == Job::help) console.holdOutput();
   try {
     try {
       console.clearScreen();

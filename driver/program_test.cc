@@ -52,6 +52,7 @@ TEST(RunProgram, HelpOnARedirectedOutputIsPlainBytes) {
   Platform platform{streams, nullptr, nullptr, nullptr, signals, launcher, {}};
   EXPECT_EQ(runProgram(platform, "/H"), 0);
   EXPECT_EQ(streams.output, kBannerAndHelp);
+  EXPECT_EQ(streams.outputWrites, 1);
   // Nothing of the host is held: only the faults and the writes are taken.
   EXPECT_EQ(signals.calls, (std::vector<std::string>{"takeForOutputOnly", "release"}));
 }

@@ -1,8 +1,8 @@
 """What the build hands out: the copy of archset that a backup puts on the
-backup drive needs only the system's C and terminal libraries and runs in a
-root that holds nothing else, doscmd needs none at all, and the manual page
-that is installed lets a user read a report's address without the source
-tree."""
+backup drive needs only the system's C library, loads the terminal library
+only to draw on a terminal, and runs in a root that holds nothing else,
+doscmd needs none at all, and the manual page that is installed lets a user
+read a report's address without the source tree."""
 
 import os
 import re
@@ -37,20 +37,28 @@ class BackupCopy(harness.ScratchDrives, unittest.TestCase):
         self.doscmd = harness.binary("doscmd")
         self.make_drives("drive-a", "drive-c")
 
-    def test_the_program_asks_for_no_name_service_and_no_loading(self):
+    def test_the_program_asks_for_no_name_service_and_loads_only_the_terminal_library(self):
         """The C library keeps such code for itself (its character-set
-        conversions can load modules), but archset's own objects call none
-        of it; the link also warns of each, which development builds make an
-        error."""
+        conversions can load modules), and archset's own objects call none
+        of it save one dlopen, of the terminfo library when there is a
+        terminal to draw on; the link also warns of each in a static
+        program, which development builds make an error."""
         objects = [os.path.join(harness.BINARY_DIR, "libarchset_lib.a"),
                    os.path.join(harness.BINARY_DIR, "CMakeFiles", "archset.dir", "driver",
                                 "archset.cc.o")]
         listing = subprocess.run(["nm", "--undefined-only", "--format=posix"] + objects,
                                  capture_output=True, check=True, text=True).stdout
-        wanted = {line.split()[0] for line in listing.splitlines()
-                  if len(line.split()) >= 2 and line.split()[1] == "U"}
+        wanted = set()
+        member = None
+        for line in listing.splitlines():
+            fields = line.split()
+            if line.endswith(":"):
+                member = re.sub(r"^.*\[|\]:$|:$", "", line)
+            elif len(fields) >= 2 and fields[1] == "U":
+                wanted.add((os.path.basename(member), fields[0]))
         self.assertGreater(len(wanted), 0)
-        self.assertEqual(sorted(name for name in wanted if NEEDS_MORE.match(name)), [])
+        self.assertEqual(sorted((member, name) for member, name in wanted
+                                if NEEDS_MORE.match(name)), [("terminfo.cc.o", "dlopen")])
 
     def test_the_program_links_the_terse_terminate_handler_and_no_demangler(self):
         """The C++ run-time's verbose handler and its demangler would be
@@ -84,20 +92,65 @@ class BackupCopy(harness.ScratchDrives, unittest.TestCase):
         # A root holding only the copy and the files of the libraries it
         # names, where this system has them: no /dev, no /etc.
         root = self.mkdir("root")
-        shutil.copy2(copy, os.path.join(root, "archset"))
-        listing = subprocess.run(["ldd", copy], capture_output=True, text=True, check=True).stdout
-        libraries = re.findall(r"(/\S+) \(0x", listing)
+        libraries = self.root_with_libraries(root, copy)
         self.assertGreaterEqual(len(libraries), len(needed))
-        for library in libraries:
-            inside = os.path.join(root, library.lstrip("/"))
-            os.makedirs(os.path.dirname(inside), exist_ok=True)
-            shutil.copy2(os.path.realpath(library), inside)
         chroot = shutil.which("chroot", path="/usr/sbin:/sbin:/usr/bin:/bin")
         run = subprocess.run([chroot, root, "/archset", "/?"], env={},
                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
                              start_new_session=True)
         self.assertEqual((run.returncode, run.stderr), (0, b""))
         self.assertIn(HELP, run.stdout)
+
+    def test_without_the_terminal_library_a_terminal_is_one_with_no_entry(self):
+        """The terminfo library is loaded only to draw on a terminal; a root
+        without it (but with the entry TERM names) gets the text a dumb
+        terminal gets, and the same root with it the entry's sequences."""
+        if os.geteuid() != 0:
+            self.skipTest("chroot needs root")
+        entry = next((path for path in (os.path.join(d, "x", "xterm-256color") for d in
+                                        ("/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"))
+                      if os.path.exists(path)), None)
+        # infocmp (ncurses-bin, essential) links the library.
+        listing = subprocess.run(["ldd", shutil.which("infocmp")], capture_output=True, text=True,
+                                 check=True).stdout
+        tinfo = re.search(r"libtinfo\.so\.6 => (/\S+)", listing)
+        self.assertTrue(entry and tinfo, "ncurses-base and libtinfo6 are installed")
+        first_screens = {}
+        for with_library in (False, True):
+            root = self.mkdir(f"root-{with_library}")
+            self.root_with_libraries(root, self.archset)
+            os.makedirs(os.path.join(root, "terminfo", "x"))
+            shutil.copy2(entry, os.path.join(root, "terminfo", "x"))
+            if with_library:
+                inside = os.path.join(root, tinfo.group(1).lstrip("/"))
+                os.makedirs(os.path.dirname(inside), exist_ok=True)
+                shutil.copy2(os.path.realpath(tinfo.group(1)), inside)
+            chroot = shutil.which("chroot", path="/usr/sbin:/sbin:/usr/bin:/bin")
+            term = harness.Terminal([chroot, root, "/archset", "/E"],
+                                    env={"TERM": "xterm-256color", "TERMINFO": "/terminfo"})
+            try:
+                term.wait_for(lambda: term.raw.endswith(b"(DO NOT INCLUDE \\ AT END!)\r\n")
+                              or term.raw.endswith(b"\x1b[?25h"), what="the first screen")
+                term.settle()
+                first_screens[with_library] = bytes(term.raw)
+            finally:
+                term.child.close(force=True)
+        self.assertEqual(first_screens[False],
+                         b"ArchivSet ver1.0 Alpha\r\nEnter Renegade main BBS directory: \r\n"
+                         b"IE: C:\\RG (DO NOT INCLUDE \\ AT END!)\r\n")
+        self.assertIn(b"\x1b[H\x1b[2J", first_screens[True])
+
+    def root_with_libraries(self, root, program):
+        """Copies program into root with the files of the libraries it names."""
+        shutil.copy2(program, os.path.join(root, "archset"))
+        listing = subprocess.run(["ldd", program], capture_output=True, text=True,
+                                 check=True).stdout
+        libraries = re.findall(r"(/\S+) \(0x", listing)
+        for library in libraries:
+            inside = os.path.join(root, library.lstrip("/"))
+            os.makedirs(os.path.dirname(inside), exist_ok=True)
+            shutil.copy2(os.path.realpath(library), inside)
+        return libraries
 
     def test_doscmd_runs_in_an_empty_root(self):
         """It is started once a command of every backup and restore: a

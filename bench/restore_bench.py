@@ -123,10 +123,10 @@ class Bench(Drives):
         for archive, _ in ARCHIVES:
             names, listing = self.sources[archive]
             if sum(len(n) + 1 for n in names) < ARG_LIMIT:
-                spawn([self.zip, "-9", "-j"] + shown + [self.a(archive)] + names, self.main_dir,
+                spawn([self.zip, "-9", "-T", "-j"] + shown + [self.a(archive)] + names, self.main_dir,
                       self.env)
             else:
-                spawn([self.zip, "-9", "-j"] + shown + [self.a(archive), "-@"], self.main_dir,
+                spawn([self.zip, "-9", "-T", "-j"] + shown + [self.a(archive), "-@"], self.main_dir,
                       self.env, stdin=listing)
         spawn(["cp", os.path.join(self.main_dir, "archset"), self.drive_a], self.main_dir,
               self.env)

@@ -34,14 +34,6 @@ std::pair<std::string, std::string> splitPath(std::string_view path) {
   return {std::string(folder), std::string(path.substr(last + 1))};
 }
 
-std::string shownName(std::string_view name) {
-  std::string shown(name);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  }
-  return shown;
-}
-
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/shown_name.h"
+
 namespace archivers {
 
 // What the host said when a file operation failed, in words of its own.
@@ -103,8 +105,9 @@ std::string joinPath(std::string_view folder, std::string_view name);
 // "X.ZIP", "C:X.ZIP" gives "C:" and "X.ZIP", "X.ZIP" gives "" and "X.ZIP".
 std::pair<std::string, std::string> splitPath(std::string_view path);
 
-// A name as it is shown: control bytes become '?'.
-std::string shownName(std::string_view name);
+// A name as a message shows it, so that none of its bytes acts on the
+// console (platform/shown_name.h).
+using archset::printableName;
 
 // ASCII letters compared without case.
 bool sameIgnoringCase(std::string_view a, std::string_view b);

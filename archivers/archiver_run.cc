@@ -57,7 +57,7 @@ std::optional<std::vector<Argument>> ArchiverRun::takeOptions(
       return sameIgnoringCase(option, arguments[i].text);
     });
     if (!isKnown) {
-      fail(kBadCommandLine, "Invalid switch - " + shownName(arguments[i].text));
+      fail(kBadCommandLine, "Invalid switch - " + printableName(arguments[i].text));
       return std::nullopt;
     }
   }

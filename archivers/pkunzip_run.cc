@@ -15,7 +15,7 @@ enum class Answer { yes, no, all, none, interrupted };
 
 Answer askReplace(ArchiverRun& run, std::string_view name) {
   for (;;) {
-    run.console.write("replace " + shownName(name) + "? [y]es, [n]o, [A]ll, [N]one: ");
+    run.console.write("replace " + printableName(name) + "? [y]es, [n]o, [A]ll, [N]one: ");
     std::optional<std::string> line = run.console.readLine();
     if (run.files.interrupted()) return Answer::interrupted;
     if (!line) {
@@ -36,7 +36,7 @@ Answer askReplace(ArchiverRun& run, std::string_view name) {
       case 'N':
         return Answer::none;
       default:
-        run.say("error:  invalid response [" + shownName(*line) + "]");
+        run.say("error:  invalid response [" + printableName(*line) + "]");
     }
   }
 }
@@ -82,7 +82,7 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
     run.fail(kNotFound, kPathNotFound);
     return run.status;
   }
-  const std::string notExtracted = " - " + shownName(archive->name) + " not extracted";
+  const std::string notExtracted = " - " + printableName(archive->name) + " not extracted";
   auto refuse = [&](int code, std::string_view reason) {
     run.fail(code, std::string(reason) + notExtracted);
     return run.status;
@@ -113,7 +113,7 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
     const std::string name = entry.utf8Name();
     EntryTarget where = targetOf(name);
     if (where.kind == EntryTarget::Kind::refused) {
-      return refuse(kArchiverFailed, std::string(kUnsafeEntry) + " \"" + shownName(name) + "\"");
+      return refuse(kArchiverFailed, std::string(kUnsafeEntry) + " \"" + printableName(name) + "\"");
     }
     if (where.kind == EntryTarget::Kind::folder) continue;
     if (entry.isLink()) {
@@ -181,12 +181,12 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
             [](const Unpacked& a, const Unpacked& b) { return a.name < b.name; });
   std::sort(skipped.begin(), skipped.end());
   for (const std::string& name : skipped)
-    run.say("  Skipping: " + shownName(name));
+    run.say("  Skipping: " + printableName(name));
   bool blocked = false;
   for (const Unpacked& file : unpacked) {
     auto there = existing.find(upperName(file.name));
     if (there != existing.end() && there->second.kind != EntryKind::file) {
-      run.say(std::string(kFileCreationError) + " - " + shownName(file.name));
+      run.say(std::string(kFileCreationError) + " - " + printableName(file.name));
       blocked = true;
     }
   }
@@ -212,10 +212,10 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
   for (const Unpacked& file : placing) {
     if (files.move(file.temporary, joinPath(target, file.placeAs), file.replace) ==
         HostError::none) {
-      run.say("  Extracting: " + shownName(file.name));
+      run.say("  Extracting: " + printableName(file.name));
     } else {
       files.remove(file.temporary);
-      run.fail(kCannotDo, std::string(kFileCreationError) + " - " + shownName(file.name));
+      run.fail(kCannotDo, std::string(kFileCreationError) + " - " + printableName(file.name));
     }
   }
   return run.status;

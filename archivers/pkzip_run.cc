@@ -67,7 +67,7 @@ int runPkzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector<A
   std::optional<ArchiverRun::Archive> archive =
       run.locateArchive(words->front(), kFileCreationError);
   if (!archive) return run.status;
-  const std::string notMade = " - " + shownName(archive->name) + " not made";
+  const std::string notMade = " - " + printableName(archive->name) + " not made";
 
   std::vector<Argument> patterns(words->begin() + 1, words->end());
   if (patterns.empty()) patterns.push_back(Argument{"*.*", false});
@@ -136,7 +136,7 @@ int runPkzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector<A
   bool allRead = true;
   for (const Source& source : sources) {
     if (files.interrupted()) return abandon(kArchiverFailed, kInterrupted);
-    run.say("  Adding: " + shownName(source.name));
+    run.say("  Adding: " + printableName(source.name));
     std::unique_ptr<InputFile> in = files.openInput(source.path, error);
     ZipWriter::Result result =
         in ? writer.addFile(source.name, source.stamp, *in) : ZipWriter::Result::readFailed;
@@ -144,7 +144,7 @@ int runPkzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector<A
       case ZipWriter::Result::done:
         break;
       case ZipWriter::Result::readFailed:
-        run.say("Cannot read " + shownName(source.name));
+        run.say("Cannot read " + printableName(source.name));
         allRead = false;
         break;
       case ZipWriter::Result::writeFailed:

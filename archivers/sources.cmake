@@ -11,7 +11,8 @@ set(ARCHIVERS_SOURCES
   archivers/zip_writer.cc)
 # What they share with archset.
 set(ARCHIVERS_SHARED_SOURCES
-  platform/cp437.cc)
+  platform/cp437.cc
+  platform/shown_name.cc)
 # The Windows host and the two programs' entry points.
 set(ARCHIVERS_WINDOWS_SOURCES
   archivers/win_console.cc

@@ -7,9 +7,11 @@
 
 #include "doscmd/dos_host_fs.h"
 #include "doscmd/dos_path.h"
-#include "doscmd/shown_name.h"
+#include "platform/shown_name.h"
 
 namespace doscmd {
+
+using archset::printableName;
 
 // The entry a DOS name stands for in a host folder: the entry of exactly
 // that name, else the first (in byte order) that equals it ignoring ASCII

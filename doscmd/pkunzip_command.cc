@@ -9,7 +9,7 @@
 #include "doscmd/argument_check.h"
 #include "doscmd/folder_index.h"
 #include "doscmd/host_lookup.h"
-#include "doscmd/shown_name.h"
+#include "platform/shown_name.h"
 #include "doscmd/work_folder.h"
 #include "doscmd/zip_directory.h"
 #include "platform/dos_case.h"

@@ -1,8 +1,8 @@
-#include "doscmd/shown_name.h"
+#include "platform/shown_name.h"
 
 #include <gtest/gtest.h>
 
-namespace doscmd {
+namespace archset {
 namespace {
 
 TEST(PrintableName, NothingOfANameActsOnTheTerminal) {
@@ -89,4 +89,4 @@ TEST(PrintableName, NoByteValueGetsThroughRaw) {
 }
 
 }  // namespace
-}  // namespace doscmd
+}  // namespace archset

@@ -1,10 +1,10 @@
-#include "doscmd/shown_name.h"
+#include "platform/shown_name.h"
 
 #include <optional>
 
 #include "platform/cp437.h"
 
-namespace doscmd {
+namespace archset {
 namespace {
 
 bool isControlByte(unsigned char byte) {
@@ -96,4 +96,4 @@ std::string printableName(std::string_view name) {
   return shown;
 }
 
-}  // namespace doscmd
+}  // namespace archset

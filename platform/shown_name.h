@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace doscmd {
+namespace archset {
 
 // A host name (or any outside value) as a message may show it, so that no
 // byte of it can act on the terminal; the name itself is never changed.
@@ -17,4 +17,4 @@ namespace doscmd {
 // reaches the terminal outside a valid UTF-8 character.
 std::string printableName(std::string_view name);
 
-}  // namespace doscmd
+}  // namespace archset

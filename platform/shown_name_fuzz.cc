@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "doscmd/shown_name.h"
+#include "platform/shown_name.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ bool isQuiet(char32_t c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string name(reinterpret_cast<const char*>(data), size);
-  const std::string shown = doscmd::printableName(name);
+  const std::string shown = archset::printableName(name);
   for (char32_t c : decode(shown))
     check(isQuiet(c));
   // Printable UTF-8 passes unchanged.

@@ -7,46 +7,26 @@
 #include "archivers/archiver_run.h"
 #include "archivers/entry_name.h"
 #include "archivers/zip_reader.h"
+#include "platform/dos_case.h"
+#include "platform/replace_question.h"
 
 namespace archivers {
 namespace {
 
-enum class Answer { yes, no, all, none, interrupted };
+using Answer = archset::ReplaceAnswer;
 
 Answer askReplace(ArchiverRun& run, std::string_view name) {
   for (;;) {
-    run.console.write("replace " + printableName(name) + "? [y]es, [n]o, [A]ll, [N]one: ");
+    run.console.write(archset::replaceQuestion(printableName(name)));
     std::optional<std::string> line = run.console.readLine();
     if (run.files.interrupted()) return Answer::interrupted;
     if (!line) {
       run.console.write(kLineEnd);
       return Answer::none;
     }
-    std::size_t first = line->find_first_not_of(" \t\r");
-    char c = first == std::string::npos ? 0 : (*line)[first];
-    switch (c) {
-      case 'y':
-      case 'Y':
-        return Answer::yes;
-      case 'n':
-        return Answer::no;
-      case 'A':
-      case 'a':
-        return Answer::all;
-      case 'N':
-        return Answer::none;
-      default:
-        run.say("error:  invalid response [" + printableName(*line) + "]");
-    }
+    if (std::optional<Answer> answer = archset::replaceAnswer(*line)) return *answer;
+    run.say(archset::invalidReplaceAnswer(printableName(*line)));
   }
-}
-
-std::string upperName(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
 }
 
 // A file unpacked and checked, waiting in its temporary file.
@@ -94,7 +74,7 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
   if (!listed) return refuse(kCannotDo, kAccessDenied);
   std::map<std::string, FolderEntry> existing;
   for (FolderEntry& entry : *listed)
-    existing.emplace(upperName(entry.name), std::move(entry));
+    existing.emplace(archset::upperAscii(entry.name), std::move(entry));
 
   HostError error = HostError::none;
   std::unique_ptr<InputFile> in = files.openInput(archive->path, error);
@@ -113,7 +93,8 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
     const std::string name = entry.utf8Name();
     EntryTarget where = targetOf(name);
     if (where.kind == EntryTarget::Kind::refused) {
-      return refuse(kArchiverFailed, std::string(kUnsafeEntry) + " \"" + printableName(name) + "\"");
+      return refuse(kArchiverFailed,
+                    std::string(kUnsafeEntry) + " \"" + printableName(name) + "\"");
     }
     if (where.kind == EntryTarget::Kind::folder) continue;
     if (entry.isLink()) {
@@ -122,7 +103,7 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
     }
     if (!isSupported(entry)) return refuse(kArchiverFailed, kCannotBeExtracted);
     targetNames[i] = where.name;
-    keptFor[upperName(where.name)] = i;
+    keptFor[archset::upperAscii(where.name)] = i;
   }
 
   std::vector<Unpacked> unpacked;
@@ -136,7 +117,7 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
     const ZipEntry& entry = directory.entries[i];
     std::optional<std::uint64_t> start = dataStart(*in, entry, directory.centralStart);
     if (!start) return abandon(kArchiverFailed, kArchiveDamaged);
-    const std::string upper = upperName(targetNames[i]);
+    const std::string upper = archset::upperAscii(targetNames[i]);
     auto stop = [&] { return files.interrupted(); };
     ExtractResult result;
     if (keptFor[upper] != i) {
@@ -184,7 +165,7 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
     run.say("  Skipping: " + printableName(name));
   bool blocked = false;
   for (const Unpacked& file : unpacked) {
-    auto there = existing.find(upperName(file.name));
+    auto there = existing.find(archset::upperAscii(file.name));
     if (there != existing.end() && there->second.kind != EntryKind::file) {
       run.say(std::string(kFileCreationError) + " - " + printableName(file.name));
       blocked = true;
@@ -194,7 +175,7 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
   std::optional<Answer> always;  // after [A]ll or [N]one
   std::vector<Unpacked> placing;
   for (Unpacked& file : unpacked) {
-    auto there = existing.find(upperName(file.name));
+    auto there = existing.find(archset::upperAscii(file.name));
     if (there != existing.end()) {
       Answer answer = always ? *always : askReplace(run, there->second.name);
       if (answer == Answer::interrupted) return abandon(kArchiverFailed, kInterrupted);

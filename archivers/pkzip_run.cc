@@ -7,6 +7,7 @@
 #include "archivers/entry_name.h"
 #include "archivers/zip_reader.h"
 #include "archivers/zip_writer.h"
+#include "platform/dos_case.h"
 
 namespace archivers {
 namespace {
@@ -15,14 +16,6 @@ struct Source {
   std::string path, name;
   DosStamp stamp;
 };
-
-std::string upperName(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 std::vector<Source> collectSources(ArchiverRun& run, const std::vector<Argument>& patterns,
                                    const ArchiverRun::Archive& archive) {
@@ -47,7 +40,7 @@ std::vector<Source> collectSources(ArchiverRun& run, const std::vector<Argument>
         continue;
       }
       // The archive keeps no folders: one name, one file.
-      if (!taken.insert(upperName(entry.name)).second) continue;
+      if (!taken.insert(archset::upperAscii(entry.name)).second) continue;
       sources.push_back(Source{std::move(path), entry.name, entry.stamp});
     }
   }
@@ -95,9 +88,10 @@ int runPkzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector<A
     }
     std::set<std::string> replaced;
     for (const Source& source : sources)
-      replaced.insert(upperName(source.name));
-    std::erase_if(kept.entries,
-                  [&](const ZipEntry& entry) { return replaced.count(upperName(entry.name)) > 0; });
+      replaced.insert(archset::upperAscii(source.name));
+    std::erase_if(kept.entries, [&](const ZipEntry& entry) {
+      return replaced.count(archset::upperAscii(entry.name)) > 0;
+    });
   }
 
   HostError error = HostError::none;

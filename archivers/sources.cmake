@@ -12,6 +12,8 @@ set(ARCHIVERS_SOURCES
 # What they share with archset.
 set(ARCHIVERS_SHARED_SOURCES
   platform/cp437.cc
+  platform/dos_case.cc
+  platform/replace_question.cc
   platform/shown_name.cc)
 # The Windows host and the two programs' entry points.
 set(ARCHIVERS_WINDOWS_SOURCES

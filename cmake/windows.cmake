@@ -6,6 +6,9 @@
 target_link_options(archset PRIVATE -static)
 set_target_properties(archset PROPERTIES OUTPUT_NAME archset)
 
+# Before the archivers, whose folder registers a test of its own.
+enable_testing()
+
 # PKZIP.EXE and PKUNZIP.EXE: the end-to-end tests back up and restore
 # through them.
 add_subdirectory(archivers)
@@ -79,7 +82,6 @@ set(WIN_UNIT_TESTS_platform
   platform/dos_case_test.cc
   ${WIN_TEST_SOURCES})
 
-enable_testing()
 foreach(folder lifecycle console config archive driver platform)
   add_executable(${folder}_tests ${WIN_UNIT_TESTS_${folder}})
   target_link_libraries(${folder}_tests PRIVATE archset_lib gtest gmock gtest_main)

@@ -9,10 +9,11 @@
 #include "doscmd/argument_check.h"
 #include "doscmd/folder_index.h"
 #include "doscmd/host_lookup.h"
-#include "platform/shown_name.h"
 #include "doscmd/work_folder.h"
 #include "doscmd/zip_directory.h"
 #include "platform/dos_case.h"
+#include "platform/replace_question.h"
+#include "platform/shown_name.h"
 
 namespace doscmd {
 namespace {
@@ -23,34 +24,20 @@ using archset::HostKind;
 using archset::HostResult;
 using archset::HostRunEnd;
 
-enum class Answer { yes, no, all, none, interrupted };
+using Answer = archset::ReplaceAnswer;
 
 // unzip's own question about a file that exists, less its rename answer.
 Answer askReplace(Session& session, std::string_view name) {
   for (;;) {
-    session.console.write("replace " + printableName(name) + "? [y]es, [n]o, [A]ll, [N]one: ");
+    session.console.write(archset::replaceQuestion(printableName(name)));
     std::optional<std::string> line = session.console.readLine();
     if (session.signalled() != 0) return Answer::interrupted;
     if (!line) {
       session.console.write(kLineEnd);
       return Answer::none;
     }
-    std::size_t first = line->find_first_not_of(" \t\r");
-    char c = first == std::string::npos ? 0 : (*line)[first];
-    switch (c) {
-      case 'y':
-      case 'Y':
-        return Answer::yes;
-      case 'n':
-        return Answer::no;
-      case 'A':
-      case 'a':
-        return Answer::all;
-      case 'N':
-        return Answer::none;
-      default:
-        session.say("error:  invalid response [" + printableName(*line) + "]");
-    }
+    if (std::optional<Answer> answer = archset::replaceAnswer(*line)) return *answer;
+    session.say(archset::invalidReplaceAnswer(printableName(*line)));
   }
 }
 

@@ -337,7 +337,13 @@ class PosixDosHostFs final : public DosHostFs {
     };
     Descriptor from(openFolder(fromFolder));
     Descriptor to(from.get() < 0 ? -1 : openFolder(toFolder));
-    if (to.get() < 0) return std::vector<HostResult>(moves.size(), resultOf(errno));
+    // Nothing is tried when a folder cannot be opened: the first move is
+    // the failure, the one result.
+    if (to.get() < 0) {
+      HostResult failure = resultOf(errno);
+      if (moves.empty()) return {};
+      return {failure};
+    }
     std::vector<HostResult> results;
     results.reserve(moves.size());
     for (const FileMove& move : moves) {

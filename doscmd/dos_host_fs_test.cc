@@ -164,9 +164,13 @@ TEST_F(DosHostFsTest, MovesBetweenFoldersStopAtTheFirstFailureAndCanBeTakenBack)
 
   // A folder that is a symbolic link is not entered.
   fs::create_directory_symlink(at("target"), at("alias"));
-  EXPECT_EQ(host_.moveFiles(at("work"), at("alias"), {{"kept", "other"}}),
+  EXPECT_EQ(host_.moveFiles(at("work"), at("alias"), {{"kept", "other"}, {"over", "over2"}}),
             std::vector<HostResult>{HostResult::failed});
   EXPECT_FALSE(fs::exists(at("target/other")));
+  EXPECT_FALSE(fs::exists(at("target/over2")));
+  // Nor is a folder that is missing: the first move is the one failure.
+  EXPECT_EQ(host_.moveFiles(at("missing"), at("target"), {{"kept", "other"}, {"over", "over2"}}),
+            std::vector<HostResult>{HostResult::failed});
 }
 
 TEST_F(DosHostFsTest, FilesAreWrittenToTheDiskOnlyWhenEachCanBe) {

@@ -283,10 +283,7 @@ class Restore {
         return false;
       }
       if (answer == Answer::all || answer == Answer::none) always = answer;
-      if (answer == Answer::no || answer == Answer::none) {
-        ++declined_;
-        continue;
-      }
+      if (answer == Answer::no || answer == Answer::none) continue;
       placements_.push_back({entry.name, existing->name, true});
     }
     // An entry in the way of one file stops the whole archive, before
@@ -328,7 +325,9 @@ class Restore {
   // be, those moved already go back, and the files they replaced with
   // them.
   void putInPlace() {
-    if (besideTarget_ && declined_ == 0 && swapWhole()) return sayExtracted();
+    // The work is beside the target only when the target was empty, so
+    // that nothing was asked about and nothing declined.
+    if (besideTarget_ && swapWhole()) return sayExtracted();
     std::vector<HostResult> moved = session_.fs.moveFiles(workPath(), target_, placements_);
     if (moved.size() == placements_.size() &&
         std::all_of(moved.begin(), moved.end(),
@@ -380,7 +379,6 @@ class Restore {
   bool besideTarget_ = false;    // the work folder is the target's neighbour
   std::vector<HostEntry> made_;  // what unzip made, in name order
   std::vector<FileMove> placements_;
-  int declined_ = 0;
 };
 
 }  // namespace

@@ -31,6 +31,8 @@ struct Directory {
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
   std::uint64_t entries = 0;
+  // Its bytes, when they lie in the tail already read for the end record.
+  std::optional<std::string> bytes;
 };
 
 std::optional<Directory> findDirectory(std::uint64_t archiveSize, const ArchiveReader& read) {
@@ -49,7 +51,7 @@ std::optional<Directory> findDirectory(std::uint64_t archiveSize, const ArchiveR
     if (at == 0) return std::nullopt;
   }
   const std::string_view end = std::string_view(*tail).substr(at, kEndSize);
-  Directory found{field(end, 16, 4), field(end, 12, 4), field(end, 10, 2)};
+  Directory found{field(end, 16, 4), field(end, 12, 4), field(end, 10, 2), std::nullopt};
   const bool wide =
       found.entries == 0xffff || found.size == 0xffffffff || found.offset == 0xffffffff;
   const std::uint64_t endAt = tailStart + at;
@@ -61,12 +63,17 @@ std::optional<Directory> findDirectory(std::uint64_t archiveSize, const ArchiveR
       if (!end64 || end64->size() != kEnd64Size || end64->substr(0, 4) != kEnd64Signature) {
         return std::nullopt;
       }
-      found = Directory{field(*end64, 48, 8), field(*end64, 40, 8), field(*end64, 32, 8)};
+      found =
+          Directory{field(*end64, 48, 8), field(*end64, 40, 8), field(*end64, 32, 8), std::nullopt};
     }
   }
   if (found.size > kMaxDirectory || found.offset > archiveSize ||
       found.size > archiveSize - found.offset || found.entries > found.size / kEntrySize) {
     return std::nullopt;
+  }
+  if (found.offset >= tailStart) {
+    found.bytes = tail->substr(static_cast<std::size_t>(found.offset - tailStart),
+                               static_cast<std::size_t>(found.size));
   }
   return found;
 }
@@ -107,7 +114,8 @@ std::optional<std::vector<ZipEntry>> readZipDirectory(std::uint64_t archiveSize,
                                                       const ArchiveReader& read) {
   std::optional<Directory> directory = findDirectory(archiveSize, read);
   if (!directory) return std::nullopt;
-  std::optional<std::string> bytes = read(directory->offset, directory->size);
+  std::optional<std::string> bytes =
+      directory->bytes ? std::move(directory->bytes) : read(directory->offset, directory->size);
   if (!bytes || bytes->size() != directory->size) return std::nullopt;
   std::string_view rest = *bytes;
   std::vector<ZipEntry> entries;

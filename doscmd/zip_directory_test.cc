@@ -40,6 +40,27 @@ TEST(ZipDirectory, ReadsNamesFlagsAndOwnersAsStored) {
   EXPECT_TRUE(empty->empty());
 }
 
+// A directory inside the archive's last 64 KiB is taken from the one read
+// that finds the end record; one that starts further back is read again.
+TEST(ZipDirectory, ADirectoryInTheTailIsReadOnce) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 2000; ++i)
+    many.push_back("FOLDER/FILE" + std::to_string(i) + ".TXT");
+  for (bool far : {false, true}) {
+    const std::vector<ZipEntry> stored = far ? testing::zipEntries(many) : sample();
+    const std::string bytes = testing::zipBytes(stored, 200000);
+    int reads = 0;
+    auto entries = readZipDirectory(bytes.size(), [&](std::uint64_t offset, std::size_t size) {
+      ++reads;
+      return std::optional<std::string>(bytes.substr(offset, size));
+    });
+    ASSERT_TRUE(entries) << far;
+    ASSERT_EQ(entries->size(), stored.size()) << far;
+    EXPECT_EQ(entries->back().name, stored.back().name) << far;
+    EXPECT_EQ(reads, far ? 2 : 1) << far;
+  }
+}
+
 TEST(ZipDirectory, ADamagedOrCutArchiveIsNone) {
   const std::string good = testing::zipBytes(sample());
   std::string wrongSignature = good;

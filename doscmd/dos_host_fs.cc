@@ -357,21 +357,15 @@ class PosixDosHostFs final : public DosHostFs {
   }
 
   bool flushToDisk(const std::string& folder, const std::vector<std::string>& names) override {
+    // Opened for reading, so that it serves syncfs as well as openat.
     Descriptor at(retryOnInterrupt(
-        [&] { return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
+        [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
     if (at.get() < 0) return false;
-    auto open = [&](const std::string& name) {
-      return retryOnInterrupt([&] {
-        return ::openat(at.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      });
-    };
-    if (names.size() > 1) {
-      Descriptor folderFd(retryOnInterrupt(
-          [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
-      return folderFd.get() >= 0 && retryOnInterrupt([&] { return ::syncfs(folderFd.get()); }) == 0;
-    }
+    if (names.size() > 1) return retryOnInterrupt([&] { return ::syncfs(at.get()); }) == 0;
     for (const std::string& name : names) {
-      Descriptor file(open(name));
+      Descriptor file(retryOnInterrupt([&] {
+        return ::openat(at.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      }));
       if (file.get() < 0 || retryOnInterrupt([&] { return ::fdatasync(file.get()); }) != 0) {
         return false;
       }

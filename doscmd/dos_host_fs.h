@@ -139,7 +139,8 @@ class DosHostFs {
   // so that a rename made afterwards cannot outlive a crash that they do
   // not. One file is written alone; for more, the folder's whole file
   // system is written in one step, which costs far less than a wait for
-  // each. false when any cannot be opened or the disk reports a failure (a
+  // each, and the files themselves are not opened. false when the folder
+  // (or the one file) cannot be opened or the disk reports a failure (a
   // delayed write that was lost).
   virtual bool flushToDisk(const std::string& folder, const std::vector<std::string>& names) = 0;
 

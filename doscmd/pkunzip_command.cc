@@ -234,11 +234,15 @@ class Restore {
     }
     made_ = std::move(*listed);
     sortByName(made_);
-    std::unordered_set<std::string_view> found;
     for (const HostEntry& entry : made_) {
       if (!byName_.count(entry.name)) return refuseFor(entry.name);
-      found.insert(entry.name);
     }
+    // A folder's names are unique, and each is one of the archive's: as
+    // many as the archive has means all of them.
+    if (made_.size() == byName_.size()) return true;
+    std::unordered_set<std::string_view> found;
+    for (const HostEntry& entry : made_)
+      found.insert(entry.name);
     for (const auto& [name, entry] : byName_) {
       if (!found.count(name)) return refuseFor(name);
     }

@@ -4,8 +4,6 @@ names that differ in case only, a replacement that fails at the move, an
 encrypted archive, and owners restored by root."""
 
 import os
-import shutil
-import stat
 import subprocess
 import sys
 import unittest

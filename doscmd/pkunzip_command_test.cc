@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "doscmd/fake_host.h"
@@ -150,6 +152,8 @@ TEST_F(PkunzipTest, Messages) {
       {"PKUNZIP", "Required parameter missing\r\n"},
       {"PKUNZIP BBSMSG.ZIP C:\\RG C:\\", "Too many parameters\r\n"},
       {"PKUNZIP -o BBSMSG.ZIP C:\\RG", "Invalid switch - -o\r\n"},
+      {"PKUNZIP BBSMSG.ZIP -X", "Invalid switch - -X\r\n"},
+      {"PKUNZIP BBSMSG.ZIP C:\\RG -X", "Invalid switch - -X\r\n"},
       {"PKUNZIP BBSMSG.ZIP C:\\RG\\SEALED", "Access denied - BBSMSG.ZIP not extracted\r\n"},
   };
   host_.fs.addFolder("/c/RG/SEALED");
@@ -184,6 +188,26 @@ TEST_F(PkunzipTest, WithoutUnzipTheCommandIsUnknownAndNothingIsLeftBehind) {
   host_.spawn.startFails = true;
   EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"), "Bad command or file name\r\n");
   EXPECT_TRUE(host_.fs.pathsBelow("/c/RG/MSGS").empty());
+}
+
+TEST_F(PkunzipTest, AWorkFolderOnAFullDiskIsInsufficientDiskSpace) {
+  host_.fs.addFile("/c/RG/MSGS/OLD.MSG", "old");  // so that the work goes inside
+  host_.fs.full = {"/c/RG/MSGS"};
+  EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
+            "Insufficient disk space - BBSMSG.ZIP not extracted\r\n");
+  EXPECT_EQ(host_.status, kDiskFull);
+  EXPECT_TRUE(host_.spawn.runs.empty());
+  EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/OLD.MSG"}));
+}
+
+TEST_F(PkunzipTest, AnUnzipThatCannotStartForWantOfDescriptorsIsTooManyOpenFiles) {
+  host_.spawn.startFails = true;
+  host_.spawn.startError = EMFILE;
+  EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
+            "Too many open files - BBSMSG.ZIP not extracted\r\n");
+  EXPECT_EQ(host_.status, kCannotDo);
+  EXPECT_TRUE(host_.fs.pathsBelow("/c/RG/MSGS").empty());
+  EXPECT_EQ(host_.fs.pathsBelow("/c/RG"), (Args{"/c/RG/MSGS"}));
 }
 
 struct UnzipCase {

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/retry.h"
+#include "platform/signals_held.h"
 
 namespace archset {
 
@@ -265,21 +265,6 @@ int syncFolder(const std::string& folder) {
 // string when there is none. Set only with the ending signals blocked, so a
 // handler never sees half a name.
 char pendingPath[PATH_MAX];
-
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &before_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
 
 // With the signals held.
 void setPendingHeld(const std::string& path) {

@@ -90,8 +90,9 @@ class ConfigFile final : public OpenFile {
 
   void closeAt(CallSite where);
   void open(Use use, CallSite where);
-  // Puts records in the file's place through a replacement.
-  void store(std::string_view records, CallSite where);
+  // Puts records in the file's place through a replacement; they are then
+  // records_.
+  void store(std::string records, CallSite where);
   [[noreturn]] void releaseAndFail(ErrorCode code, CallSite where);
 
   OpenFiles& openFiles_;

@@ -71,12 +71,10 @@ void ConfigFile::openForWriting(CallSite where) {
 
 void ConfigFile::appendValue(std::string_view value, CallSite where) {
   if (!file_ || !writing_) failRun(ErrorCode::pathFileAccessError, where);
-  std::string records = records_ + configRecord(value);
-  store(records, where);
-  records_ = std::move(records);
+  store(records_ + configRecord(value), where);
 }
 
-void ConfigFile::store(std::string_view records, CallSite where) {
+void ConfigFile::store(std::string records, CallSite where) {
   FileReplace made = fileSystem_.replace(name_);
   if (!made.replacement) releaseAndFail(errorCodeOf(made.status), where);
   FileWrite wrote = made.replacement->write(records);
@@ -89,6 +87,7 @@ void ConfigFile::store(std::string_view records, CallSite where) {
   // name, is let go. Its close has nothing left to store.
   std::unique_ptr<File> old = std::exchange(file_, std::move(committed.file));
   old->close();
+  records_ = std::move(records);
 }
 
 void ConfigFile::close() {
@@ -99,7 +98,6 @@ void ConfigFile::closeAt(CallSite where) {
   if (!file_) return;
   std::unique_ptr<File> file = std::move(file_);
   openFiles_.remove(*this);
-  records_.clear();
   // Every record was on the disk before it took the name: a written file
   // has nothing left to flush.
   FileStatus closed = file->close();
@@ -111,8 +109,7 @@ void ConfigFile::rewrite(const PathSet& paths, CallSite where) {
   std::string records;
   for (int slot = 1; slot <= PathSet::slotCount; ++slot)
     records += configRecord(paths.slot(slot));
-  store(records, where);
-  records_ = std::move(records);
+  store(std::move(records), where);
 }
 
 PathSet ConfigFile::readPathSet(CallSite where) {
@@ -139,7 +136,6 @@ PathSet ConfigFile::readPathSet(CallSite where) {
 void ConfigFile::releaseAndFail(ErrorCode code, CallSite where) {
   std::unique_ptr<File> file = std::move(file_);
   openFiles_.remove(*this);
-  records_.clear();
   if (file) file->close();  // the failure being reported is the one that counts
   failRun(code, where);
 }

@@ -41,7 +41,9 @@ std::string configRecord(std::string_view value);
 // Every failure ends the run through failRun with the location passed in
 // (by default the caller's); the file has then been released and
 // unregistered already. A store that fails (a full disk, for one) leaves
-// the file as it was before it, and no new file behind.
+// no new file behind, and the file as it was before it, except when only
+// the flush of the folder after the new version took the name failed:
+// the file then holds the new version.
 class ConfigFile final : public OpenFile {
  public:
   explicit ConfigFile(OpenFiles& openFiles, FileSystem& fileSystem = systemFileSystem());
@@ -88,8 +90,9 @@ class ConfigFile final : public OpenFile {
 
   void closeAt(CallSite where);
   void open(Use use, CallSite where);
-  // Puts records in the file's place through a replacement.
-  void store(std::string_view records, CallSite where);
+  // Puts records in the file's place through a replacement; they are then
+  // records_.
+  void store(std::string records, CallSite where);
   [[noreturn]] void releaseAndFail(ErrorCode code, CallSite where);
 
   OpenFiles& openFiles_;

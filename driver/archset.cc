@@ -47,8 +47,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
-    std::string tail = systemCommandTail().value_or(
-        commandTail(std::vector<std::string_view>(argv + 1, argv + argc)));
+    std::optional<std::string> systemTail = systemCommandTail();
+    std::string tail = systemTail
+                           ? std::move(*systemTail)
+                           : commandTail(std::vector<std::string_view>(argv + 1, argv + argc));
 
     const std::string division = reportLead(ErrorCode::divisionByZero, moduleName());
     const std::string overflow = reportLead(ErrorCode::overflow, moduleName());

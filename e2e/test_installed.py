@@ -131,7 +131,8 @@ class BackupCopy(harness.ScratchDrives, unittest.TestCase):
             try:
                 term.wait_for(lambda: term.raw.endswith(b"(DO NOT INCLUDE \\ AT END!)\r\n")
                               or term.raw.endswith(b"\x1b[?25h"), what="the first screen")
-                term.settle()
+                term.wait_for_key_wait(what="the first screen")
+                term.pump(0.01)  # all it wrote before the wait
                 first_screens[with_library] = bytes(term.raw)
             finally:
                 term.child.close(force=True)

@@ -110,8 +110,10 @@ class FileReplacement {
   // the name holds the old version or the new one, whole. Gives back the
   // file now under the name, still held exclusively (the new version was
   // locked before it took the name, so the name is never without the
-  // lock); the caller then releases the old one. On failure the new
-  // version is removed and the old one left in place. Once only.
+  // lock); the caller then releases the old one. A failure before the
+  // new version takes the name removes it and leaves the old one in place;
+  // a failure to make that step durable afterwards leaves the new version
+  // under the name, and gives back no file. Once only.
   virtual FileOpen commit() = 0;
 };
 

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/retry.h"
+#include "platform/signals_held.h"
 
 namespace archset {
 
@@ -187,9 +187,11 @@ FileOpen openOnce(const std::string& path, FileOpenMode mode, bool& tryAgain) {
 
 // The path that a replacement of name takes the place of: name itself, or
 // the file a symbolic link of that name leads to, so that the link stays.
-std::string replacedPath(const std::string& name) {
-  struct stat entry;
-  if (::lstat(name.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return name;
+// found tells whether entry holds the status of the path returned.
+std::string replacedPath(const std::string& name, struct stat& entry, bool& found) {
+  found = ::lstat(name.c_str(), &entry) == 0;
+  if (!found || !S_ISLNK(entry.st_mode)) return name;
+  found = false;
   char* resolved = ::realpath(name.c_str(), nullptr);
   if (!resolved) return name;
   std::string path(resolved);
@@ -264,21 +266,6 @@ int syncFolder(const std::string& folder) {
 // handler never sees half a name.
 char pendingPath[PATH_MAX];
 
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &before_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
-
 // With the signals held.
 void setPendingHeld(const std::string& path) {
   std::size_t size = std::min(path.size(), sizeof pendingPath - 1);
@@ -347,17 +334,24 @@ FileOpen PosixFileSystem::open(std::string_view name, FileOpenMode mode) {
 }
 
 FileReplace PosixFileSystem::replace(std::string_view name) {
-  const std::string target = replacedPath(std::string(name));
+  struct stat old;
+  bool oldFound;
+  const std::string target = replacedPath(std::string(name), old, oldFound);
+  if (!oldFound) oldFound = ::stat(target.c_str(), &old) == 0;
   const std::string folder = folderOf(target);
   const std::string base = baseOf(target);
   // Once a run for each file: while its writer holds the file, no other run
-  // makes any.
-  struct stat where;
-  if (::stat(folder.c_str(), &where) != 0)
-    return {nullptr, failed(errno, FileStep::openForWriting)};
-  const std::string key =
-      std::to_string(where.st_dev) + ":" + std::to_string(where.st_ino) + "/" + base;
-  if (cleaned_.insert(key).second) removeLeftovers(folder, base);
+  // makes any. The current directory does not change, so a path seen
+  // before names the same file.
+  if (!replaced_.contains(target)) {
+    struct stat where;
+    if (::stat(folder.c_str(), &where) != 0)
+      return {nullptr, failed(errno, FileStep::openForWriting)};
+    const std::string key =
+        std::to_string(where.st_dev) + ":" + std::to_string(where.st_ino) + "/" + base;
+    if (cleaned_.insert(key).second) removeLeftovers(folder, base);
+    replaced_.insert(target);
+  }
 
   std::string path = inFolder(folder, replacementPrefix(base) + std::string(kUniqueLength, 'X'));
   int fd;
@@ -373,8 +367,7 @@ FileReplace PosixFileSystem::replace(std::string_view name) {
   if (retryOnInterrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
     return {nullptr, failed(errno, FileStep::openForWriting)};
   }
-  struct stat old;
-  if (::stat(target.c_str(), &old) == 0) {
+  if (oldFound) {
     // The owner only where the host lets us (as root); the mode always.
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
       if (::fchown(fd, old.st_uid, old.st_gid) != 0) {

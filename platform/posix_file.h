@@ -29,7 +29,8 @@ class PosixFileSystem final : public FileSystem {
   std::vector<std::string> currentDirectoryNames() override;
 
  private:
-  std::set<std::string> cleaned_;  // folder (device:inode) and name of each file cleaned
+  std::set<std::string> cleaned_;   // folder (device:inode) and name of each file cleaned
+  std::set<std::string> replaced_;  // each path replaced, its file cleaned
 };
 
 // For a signal handler that ends the process: removes the new version that

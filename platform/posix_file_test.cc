@@ -8,7 +8,10 @@
 #include <fstream>
 #include <iterator>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/temp_dir_for_test.h"
 
@@ -116,6 +119,33 @@ TEST_F(PosixFileTest, AReplacementGivenUpOrFailingLeavesTheFileAndNothingBeside)
 
   // No folder to make it in.
   EXPECT_EQ(files_.replace("gone/data").status.error, FileError::notFound);
+}
+
+// A run killed before its commit leaves its new version behind; the next
+// run's first replacement of the file removes it, unless some process still
+// holds it.
+TEST_F(PosixFileTest, TheFirstReplacementRemovesLeftoversThatNobodyHolds) {
+  std::ofstream(".data.left01") << "killed";
+  std::ofstream(".data.held01") << "being written";
+  int held = ::open(".data.held01", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+  FileReplace made = files_.replace("data");
+  ASSERT_TRUE(made.replacement);
+  made.replacement.reset();
+  EXPECT_EQ(namesIn("."), (std::vector<std::string>{".data.held01", "data"}));
+
+  // Let go now, it is still left: only the first replacement cleans.
+  ::close(held);
+  made = files_.replace("data");
+  ASSERT_TRUE(made.replacement);
+  made.replacement.reset();
+  EXPECT_EQ(namesIn("."), (std::vector<std::string>{".data.held01", "data"}));
+  made = files_.replace("./data");  // another spelling of the same file
+  ASSERT_TRUE(made.replacement);
+  made.replacement.reset();
+  EXPECT_EQ(namesIn("."), (std::vector<std::string>{".data.held01", "data"}));
 }
 
 TEST_F(PosixFileTest, ReadsWritesAndSyncs) {

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/signals_held.h"
+
 namespace archset {
 namespace {
 
@@ -279,14 +281,13 @@ LaunchOutcome PosixProcessLauncher::run(const std::string& path,
   }
   // No signal is taken between the start and the note of the child, so that
   // a signal that ends the program always finds the command to end with it.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_BLOCK, &all, &before);
   StartedChild child;
-  int error = spawnChild(request, child);
-  if (error == 0) runningCommand = child.pid;
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  int error;
+  {
+    SignalsHeld held;
+    error = spawnChild(request, child);
+    if (error == 0) runningCommand = child.pid;
+  }
   if (error != 0) return failedStart(error);
   waitForChild(child.pid);  // its exit status is not kept
   runningCommand = 0;

@@ -11,6 +11,7 @@
 #include "platform/posix_file.h"
 #include "platform/posix_process.h"
 #include "platform/posix_terminal.h"
+#include "platform/signals_held.h"
 
 namespace archset {
 namespace {
@@ -221,13 +222,9 @@ PosixSignals::PosixSignals(std::string_view divisionLead, std::string_view overf
 
 void PosixSignals::take() {
   forgetStart();
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &before);
+  SignalsHeld held;
   takeAtStart();
   startState.noted = true;
-  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void PosixSignals::takeForOutputOnly() {

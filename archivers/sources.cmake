@@ -18,7 +18,9 @@ set(ARCHIVERS_SHARED_SOURCES
 # The Windows host and the two programs' entry points.
 set(ARCHIVERS_WINDOWS_SOURCES
   archivers/win_console.cc
-  archivers/win_files.cc)
+  archivers/win_files.cc
+  platform/win_std_streams.cc
+  platform/win_text.cc)
 set(ARCHIVERS_PROGRAM_SOURCES
   archivers/pkunzip_main.cc
   archivers/pkzip_main.cc)

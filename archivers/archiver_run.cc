@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "archivers/entry_name.h"
+#include "platform/dos_case.h"
 
 namespace archivers {
 
@@ -37,7 +38,7 @@ std::optional<ArchiverRun::Archive> ArchiverRun::locateArchive(const Argument& a
   }
   Archive archive{folder, name, joinPath(folder, name), false};
   for (const FolderEntry& entry : *entries) {
-    if (!sameIgnoringCase(entry.name, name)) continue;
+    if (!archset::equalsIgnoringCase(entry.name, name)) continue;
     if (entry.kind != EntryKind::file) {
       fail(unusableStatus, unusable);
       return std::nullopt;
@@ -54,7 +55,7 @@ std::optional<std::vector<Argument>> ArchiverRun::takeOptions(
   std::size_t i = 0;
   for (; i < arguments.size() && isOption(arguments[i]); ++i) {
     bool isKnown = std::any_of(known.begin(), known.end(), [&](std::string_view option) {
-      return sameIgnoringCase(option, arguments[i].text);
+      return archset::equalsIgnoringCase(option, arguments[i].text);
     });
     if (!isKnown) {
       fail(kBadCommandLine, "Invalid switch - " + printableName(arguments[i].text));

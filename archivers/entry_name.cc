@@ -3,20 +3,16 @@
 #include <array>
 #include <utility>
 
+#include "platform/dos_case.h"
+
 namespace archivers {
 namespace {
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool isDeviceName(std::string_view name) {
   std::string_view base = name.substr(0, name.find('.'));
   while (!base.empty() && base.back() == ' ')
     base.remove_suffix(1);
-  std::string upperBase;
-  for (char c : base)
-    upperBase += upper(c);
+  std::string upperBase = archset::upperAscii(base);
   static constexpr std::array<std::string_view, 6> kFixed = {"CON", "PRN",    "AUX",
                                                              "NUL", "CONIN$", "CONOUT$"};
   for (std::string_view device : kFixed) {
@@ -67,7 +63,8 @@ bool matchPart(std::string_view pattern, std::string_view text) {
     if (p < pattern.size() && pattern[p] == '*') {
       starP = p++;
       starT = t;
-    } else if (p < pattern.size() && (pattern[p] == '?' || upper(pattern[p]) == upper(text[t]))) {
+    } else if (p < pattern.size() && (pattern[p] == '?' || archset::upperAscii(pattern[p]) ==
+                                                               archset::upperAscii(text[t]))) {
       ++p;
       ++t;
     } else if (starP != std::string_view::npos) {

@@ -35,7 +35,7 @@ std::vector<Source> collectSources(ArchiverRun& run, const std::vector<Argument>
     for (const FolderEntry& entry : *entries) {
       if (entry.kind != EntryKind::file || !matchesPattern(last, entry.name)) continue;
       std::string path = joinPath(folder, entry.name);
-      if (sameIgnoringCase(path, archive.path) ||
+      if (archset::equalsIgnoringCase(path, archive.path) ||
           (archive.exists && run.files.sameFile(path, archive.path))) {
         continue;
       }

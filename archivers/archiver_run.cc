@@ -4,6 +4,7 @@
 
 #include "archivers/entry_name.h"
 #include "platform/dos_case.h"
+#include "platform/dos_pattern.h"
 
 namespace archivers {
 
@@ -22,7 +23,7 @@ std::optional<ArchiverRun::Archive> ArchiverRun::locateArchive(const Argument& a
                                                                std::string_view unusable) {
   const int unusableStatus = unusable == kFileNotFound ? kNotFound : kCannotDo;
   auto [folder, name] = splitPath(argument.text);
-  if (name.empty() || hasWildcards(name)) {
+  if (name.empty() || archset::hasWildcards(name)) {
     fail(unusableStatus, unusable);
     return std::nullopt;
   }

@@ -13,6 +13,7 @@ set(ARCHIVERS_SOURCES
 set(ARCHIVERS_SHARED_SOURCES
   platform/cp437.cc
   platform/dos_case.cc
+  platform/dos_pattern.cc
   platform/replace_question.cc
   platform/shown_name.cc)
 # The Windows host and the two programs' entry points.

@@ -109,7 +109,4 @@ std::pair<std::string, std::string> splitPath(std::string_view path);
 // console (platform/shown_name.h).
 using archset::printableName;
 
-// ASCII letters compared without case.
-bool sameIgnoringCase(std::string_view a, std::string_view b);
-
 }  // namespace archivers

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "archivers/entry_name.h"
+#include "platform/dos_case.h"
+#include "platform/dos_pattern.h"
 
 namespace archivers {
 
@@ -21,7 +23,7 @@ std::optional<ArchiverRun::Archive> ArchiverRun::locateArchive(const Argument& a
                                                                std::string_view unusable) {
   const int unusableStatus = unusable == kFileNotFound ? kNotFound : kCannotDo;
   auto [folder, name] = splitPath(argument.text);
-  if (name.empty() || hasWildcards(name)) {
+  if (name.empty() || archset::hasWildcards(name)) {
     fail(unusableStatus, unusable);
     return std::nullopt;
   }
@@ -37,7 +39,7 @@ std::optional<ArchiverRun::Archive> ArchiverRun::locateArchive(const Argument& a
   }
   Archive archive{folder, name, joinPath(folder, name), false};
   for (const FolderEntry& entry : *entries) {
-    if (!sameIgnoringCase(entry.name, name)) continue;
+    if (!archset::equalsIgnoringCase(entry.name, name)) continue;
     if (entry.kind != EntryKind::file) {
       fail(unusableStatus, unusable);
       return std::nullopt;
@@ -54,7 +56,7 @@ std::optional<std::vector<Argument>> ArchiverRun::takeOptions(
   std::size_t i = 0;
   for (; i < arguments.size() && isOption(arguments[i]); ++i) {
     bool isKnown = std::any_of(known.begin(), known.end(), [&](std::string_view option) {
-      return sameIgnoringCase(option, arguments[i].text);
+      return archset::equalsIgnoringCase(option, arguments[i].text);
     });
     if (!isKnown) {
       fail(kBadCommandLine, "Invalid switch - " + printableName(arguments[i].text));

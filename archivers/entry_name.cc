@@ -1,22 +1,17 @@
 #include "archivers/entry_name.h"
 
 #include <array>
-#include <utility>
+
+#include "platform/dos_case.h"
 
 namespace archivers {
 namespace {
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool isDeviceName(std::string_view name) {
   std::string_view base = name.substr(0, name.find('.'));
   while (!base.empty() && base.back() == ' ')
     base.remove_suffix(1);
-  std::string upperBase;
-  for (char c : base)
-    upperBase += upper(c);
+  std::string upperBase = archset::upperAscii(base);
   static constexpr std::array<std::string_view, 6> kFixed = {"CON", "PRN",    "AUX",
                                                              "NUL", "CONIN$", "CONOUT$"};
   for (std::string_view device : kFixed) {
@@ -52,34 +47,6 @@ bool holdsForbiddenByte(std::string_view name) {
   return false;
 }
 
-std::pair<std::string_view, std::string_view> splitAtLastDot(std::string_view name) {
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {name, {}};
-  return {name.substr(0, dot), name.substr(dot + 1)};
-}
-
-// One part, with the single backtrack point for `*`: at most pattern x
-// text steps.
-bool matchPart(std::string_view pattern, std::string_view text) {
-  std::size_t p = 0, t = 0;
-  std::size_t starP = std::string_view::npos, starT = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starT = t;
-    } else if (p < pattern.size() && (pattern[p] == '?' || upper(pattern[p]) == upper(text[t]))) {
-      ++p;
-      ++t;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      t = ++starT;
-    } else {
-      return false;
-    }
-  }
-  return pattern.substr(p).find_first_not_of("*?") == std::string_view::npos;
-}
-
 }  // namespace
 
 EntryTarget targetOf(std::string_view entryName) {
@@ -100,16 +67,6 @@ EntryTarget targetOf(std::string_view entryName) {
   if (lastByte == '/' || lastByte == '\\') return EntryTarget{EntryTarget::Kind::folder, {}};
   if (last.back() == '.' || last.back() == ' ' || isDeviceName(last)) return refused;
   return EntryTarget{EntryTarget::Kind::file, std::string(last)};
-}
-
-bool matchesPattern(std::string_view pattern, std::string_view name) {
-  auto [patternBase, patternExt] = splitAtLastDot(pattern);
-  auto [nameBase, nameExt] = splitAtLastDot(name);
-  return matchPart(patternBase, nameBase) && matchPart(patternExt, nameExt);
-}
-
-bool hasWildcards(std::string_view name) {
-  return name.find_first_of("*?") != std::string_view::npos;
 }
 
 }  // namespace archivers

@@ -23,11 +23,4 @@ struct EntryTarget {
 // A name that ends in a separator is a folder, of which nothing is made.
 EntryTarget targetOf(std::string_view entryName);
 
-// Whether a last name matches a DOS wildcard pattern (`*`, `?`), ignoring
-// ASCII case: its base and its extension (after the last dot) each match
-// the pattern's, so "*.*" matches every name.
-bool matchesPattern(std::string_view pattern, std::string_view name);
-
-bool hasWildcards(std::string_view name);
-
 }  // namespace archivers

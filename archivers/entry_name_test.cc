@@ -84,22 +84,5 @@ TEST(EntryName, RefusesNamesThatLeaveTheTargetOrNameNoFile) {
   }
 }
 
-TEST(EntryName, MatchesDosPatterns) {
-  struct Case {
-    std::string_view pattern, name;
-    bool matches;
-  };
-  const Case cases[] = {
-      {"*.*", "USERS.DAT", true},   {"*.*", "README", true},
-      {"*.*", ".hidden", true},     {"*.DAT", "users.dat", true},
-      {"*.DAT", "USERS.DA", false}, {"U?ERS.*", "USERS.X", true},
-      {"*", "a.b", false},          {"*", "ab", true},
-      {"A*.B*", "AXX.BYY", true},   {"ARCHIVE.ZIP", "archive.zip", true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(matchesPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
-  }
-}
-
 }  // namespace
 }  // namespace archivers

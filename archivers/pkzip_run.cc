@@ -8,6 +8,7 @@
 #include "archivers/zip_reader.h"
 #include "archivers/zip_writer.h"
 #include "platform/dos_case.h"
+#include "platform/dos_pattern.h"
 
 namespace archivers {
 namespace {
@@ -33,9 +34,9 @@ std::vector<Source> collectSources(ArchiverRun& run, const std::vector<Argument>
       continue;
     }
     for (const FolderEntry& entry : *entries) {
-      if (entry.kind != EntryKind::file || !matchesPattern(last, entry.name)) continue;
+      if (entry.kind != EntryKind::file || !archset::matchesDosPattern(last, entry.name)) continue;
       std::string path = joinPath(folder, entry.name);
-      if (sameIgnoringCase(path, archive.path) ||
+      if (archset::equalsIgnoringCase(path, archive.path) ||
           (archive.exists && run.files.sameFile(path, archive.path))) {
         continue;
       }

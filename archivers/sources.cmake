@@ -13,12 +13,15 @@ set(ARCHIVERS_SOURCES
 set(ARCHIVERS_SHARED_SOURCES
   platform/cp437.cc
   platform/dos_case.cc
+  platform/dos_pattern.cc
   platform/replace_question.cc
   platform/shown_name.cc)
 # The Windows host and the two programs' entry points.
 set(ARCHIVERS_WINDOWS_SOURCES
   archivers/win_console.cc
-  archivers/win_files.cc)
+  archivers/win_files.cc
+  platform/win_std_streams.cc
+  platform/win_text.cc)
 set(ARCHIVERS_PROGRAM_SOURCES
   archivers/pkunzip_main.cc
   archivers/pkzip_main.cc)

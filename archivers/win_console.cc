@@ -6,6 +6,8 @@
 
 #include "archivers/archiver_messages.h"
 #include "archivers/win_host.h"
+#include "platform/win_std_streams.h"
+#include "platform/win_text.h"
 
 namespace archivers {
 namespace {
@@ -20,19 +22,12 @@ class WindowsConsole final : public ArchiverConsole {
   void write(std::string_view bytes) override {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (isConsole(out)) {
-      std::wstring wide = widen(bytes);
+      std::wstring wide = archset::wideFromUtf8(bytes);
       DWORD done = 0;
       WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
       return;
     }
-    while (!bytes.empty()) {
-      DWORD done = 0;
-      if (!WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) ||
-          done == 0) {
-        return;
-      }
-      bytes.remove_prefix(done);
-    }
+    archset::writeStandardHandle(bytes);
   }
 
   std::optional<std::string> readLine() override {
@@ -47,7 +42,7 @@ class WindowsConsole final : public ArchiverConsole {
         wide.append(buffer, got);
         if (wide.back() == L'\n') break;
       }
-      line = narrow(wide);
+      line = archset::utf8FromWide(wide);
     } else {
       for (;;) {
         char byte = 0;
@@ -92,7 +87,8 @@ int runOnWindows(ArchiverProgram program) {
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
   int status = kDone;
   try {
-    status = program(windowsFiles(), windowsConsole(), programArguments(narrow(GetCommandLineW())));
+    status = program(windowsFiles(), windowsConsole(),
+                     programArguments(archset::utf8FromWide(GetCommandLineW())));
   } catch (const std::bad_alloc&) {
     windowsConsole().write(std::string(kInsufficientMemory) + std::string(kLineEnd));
     status = kArchiverFailed;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "archivers/win_host.h"
+#include "platform/win_text.h"
 
 namespace archivers {
 namespace {
@@ -117,8 +118,8 @@ class WindowsFiles final : public ArchiverFiles {
   std::optional<std::vector<FolderEntry>> list(const std::string& folder) override {
     std::vector<FolderEntry> entries;
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileExW(widen(joinPath(folder, "*")).c_str(), FindExInfoBasic, &found,
-                                     FindExSearchNameMatch, nullptr, 0);
+    HANDLE search = FindFirstFileExW(archset::wideFromUtf8(joinPath(folder, "*")).c_str(),
+                                     FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
       // The root of an empty drive holds not even "." and "..".
       if (GetLastError() == ERROR_FILE_NOT_FOUND) return entries;
@@ -128,7 +129,7 @@ class WindowsFiles final : public ArchiverFiles {
       std::wstring_view name = found.cFileName;
       if (name == L"." || name == L"..") continue;
       FolderEntry entry;
-      entry.name = narrow(name);
+      entry.name = archset::utf8FromWide(name);
       if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         entry.kind = EntryKind::other;
       } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -151,13 +152,13 @@ class WindowsFiles final : public ArchiverFiles {
   }
 
   bool isFolder(const std::string& path) override {
-    DWORD attributes = GetFileAttributesW(widen(path).c_str());
+    DWORD attributes = GetFileAttributesW(archset::wideFromUtf8(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
 
   bool sameFile(const std::string& a, const std::string& b) override {
     auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-      HANDLE handle = CreateFileW(widen(path).c_str(), 0,
+      HANDLE handle = CreateFileW(archset::wideFromUtf8(path).c_str(), 0,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
       if (handle == INVALID_HANDLE_VALUE) return false;
@@ -173,8 +174,8 @@ class WindowsFiles final : public ArchiverFiles {
   }
 
   std::unique_ptr<InputFile> openInput(const std::string& path, HostError& error) override {
-    HANDLE handle = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE handle = CreateFileW(archset::wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       error = lastError();
       return nullptr;
@@ -197,8 +198,9 @@ class WindowsFiles final : public ArchiverFiles {
                     static_cast<unsigned long>((seed + n) & 0xffffff));
       std::string candidate = joinPath(folder, name);
       // No one else may open it while it is written.
-      HANDLE handle = CreateFileW(widen(candidate).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      HANDLE handle =
+          CreateFileW(archset::wideFromUtf8(candidate).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
         error = lastError();
@@ -214,13 +216,15 @@ class WindowsFiles final : public ArchiverFiles {
 
   HostError move(const std::string& from, const std::string& to, bool replace) override {
     DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!MoveFileExW(widen(from).c_str(), widen(to).c_str(), flags)) return lastError();
+    if (!MoveFileExW(archset::wideFromUtf8(from).c_str(), archset::wideFromUtf8(to).c_str(), flags))
+      return lastError();
     temporaries_.erase(from);
     return HostError::none;
   }
 
   void remove(const std::string& path) override {
-    if (DeleteFileW(widen(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) {
+    if (DeleteFileW(archset::wideFromUtf8(path).c_str()) ||
+        GetLastError() == ERROR_FILE_NOT_FOUND) {
       temporaries_.erase(path);
     }
   }
@@ -242,25 +246,6 @@ WindowsFiles& theFiles() {
 }
 
 }  // namespace
-
-std::wstring widen(std::string_view text) {
-  if (text.empty()) return {};
-  int length =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
-std::string narrow(std::wstring_view text) {
-  if (text.empty()) return {};
-  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                   0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), length,
-                      nullptr, nullptr);
-  return bytes;
-}
 
 ArchiverFiles& windowsFiles() {
   return theFiles();

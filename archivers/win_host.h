@@ -25,8 +25,4 @@ void removeLeftTemporaries();
 // Notes a request to stop.
 void noteInterrupt();
 
-// Text as the host's wide API takes it, and back (UTF-8 here).
-std::wstring widen(std::string_view text);
-std::string narrow(std::wstring_view text);
-
 }  // namespace archivers

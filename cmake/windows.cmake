@@ -80,6 +80,7 @@ set(WIN_UNIT_TESTS_driver
 set(WIN_UNIT_TESTS_platform
   platform/cp437_test.cc
   platform/dos_case_test.cc
+  platform/dos_pattern_test.cc
   ${WIN_TEST_SOURCES})
 
 foreach(folder lifecycle console config archive driver platform)

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "doscmd/dos_pattern.h"
 #include "doscmd/host_lookup.h"
 #include "platform/dos_case.h"
+#include "platform/dos_pattern.h"
 
 namespace doscmd {
 
@@ -21,7 +21,8 @@ std::optional<ArchiveFile> locateArchive(Session& session, const Word& word,
   }
   const DosPath& path = parsed.path;
   const ExitStatus unusableStatus = unusable == kFileNotFound ? kNotFound : kCannotDo;
-  if (parsed.problem != PathProblem::none || path.namesFolder || hasWildcards(path.lastName())) {
+  if (parsed.problem != PathProblem::none || path.namesFolder ||
+      archset::hasWildcards(path.lastName())) {
     session.fail(unusableStatus, unusable);
     return std::nullopt;
   }

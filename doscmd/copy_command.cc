@@ -1,10 +1,10 @@
 #include "doscmd/copy_command.h"
 
 #include "doscmd/argument_check.h"
-#include "doscmd/dos_pattern.h"
 #include "doscmd/folder_index.h"
 #include "doscmd/host_lookup.h"
 #include "doscmd/work_folder.h"
+#include "platform/dos_pattern.h"
 
 namespace doscmd {
 namespace {
@@ -101,7 +101,7 @@ std::optional<Target> locateTarget(Session& session, const DosPath& path) {
   if (entry && entry->kind == HostKind::folder) {
     return Target{joinHostPath(*parent, entry->name), std::nullopt};
   }
-  if (hasWildcards(path.lastName()) || (entry && entry->kind != HostKind::file)) {
+  if (archset::hasWildcards(path.lastName()) || (entry && entry->kind != HostKind::file)) {
     session.fail(kCannotDo, kFileCreationError);
     return std::nullopt;
   }
@@ -125,7 +125,8 @@ std::optional<Sources> locateSources(Session& session, const DosPath& path) {
     sources.paths.push_back(joinHostPath(*folder, file.name));
     sources.names.push_back(file.name);
   }
-  if (!sources.paths.empty() || hasWildcards(path.lastName()) || !path.drive) return sources;
+  if (!sources.paths.empty() || archset::hasWildcards(path.lastName()) || !path.drive)
+    return sources;
   std::optional<HostEntry> entry = findEntry(session.fs, *folder, path.lastName());
   if (!entry || entry->kind != HostKind::other) return sources;
   archset::LinkEnd end =

@@ -1,6 +1,6 @@
 #include "doscmd/dos_path.h"
 
-#include "doscmd/dos_pattern.h"
+#include "platform/dos_pattern.h"
 
 namespace doscmd {
 namespace {
@@ -52,7 +52,7 @@ ParsedPath parseDosPath(const DriveMap& drives, std::string_view text) {
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     std::string_view piece = pieces[i];
     if (piece.find_first_of(std::string_view(":\0", 2)) != std::string_view::npos ||
-        (hasWildcards(piece) && i + 1 != pieces.size())) {
+        (archset::hasWildcards(piece) && i + 1 != pieces.size())) {
       parsed.problem = PathProblem::invalidName;
       path.names.clear();
       return parsed;

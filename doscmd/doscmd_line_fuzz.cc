@@ -14,9 +14,9 @@
 
 #include "doscmd/command_line.h"
 #include "doscmd/dos_path.h"
-#include "doscmd/dos_pattern.h"
 #include "doscmd/fake_host.h"
 #include "doscmd/zip_bytes_for_test.h"
+#include "platform/dos_pattern.h"
 
 namespace {
 
@@ -62,12 +62,13 @@ void checkParsedPaths(const doscmd::DriveMap& drives, const std::vector<doscmd::
       check(!name.empty() && name != "." && name != ".." &&
                 name.find_first_of(std::string_view("/:\0", 3)) == std::string::npos,
             "bad name", word.text);
-      check(i + 1 == path.names.size() || !doscmd::hasWildcards(name), "inner wildcard", word.text);
+      check(i + 1 == path.names.size() || !archset::hasWildcards(name), "inner wildcard",
+            word.text);
     }
     check(isInside(path.drive->root, doscmd::joinHostPath(path.drive->root, path.names)),
           "path leaves its drive", word.text);
-    doscmd::matchesDosPattern(word.text, "NAME.EXT");
-    doscmd::matchesDosPattern("*.*", word.text);
+    archset::matchesDosPattern(word.text, "NAME.EXT");
+    archset::matchesDosPattern("*.*", word.text);
   }
 }
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <numeric>
 
-#include "doscmd/dos_pattern.h"
 #include "platform/dos_case.h"
+#include "platform/dos_pattern.h"
 
 namespace doscmd {
 
@@ -62,12 +62,13 @@ std::optional<std::vector<HostEntry>> sourceFiles(archset::DosHostFs& fs, const 
                                                   std::string_view lastName,
                                                   std::vector<HostEntry>* leftOut) {
   std::vector<HostEntry> files;
-  if (hasWildcards(lastName)) {
+  if (archset::hasWildcards(lastName)) {
     std::optional<std::vector<HostEntry>> listed = fs.list(folder);
     if (!listed) return std::nullopt;
     for (HostEntry& entry : *listed) {
       // Another run's work (a copy being written) is no file of the folder.
-      if (archset::isWorkName(entry.name) || !matchesDosPattern(lastName, entry.name)) continue;
+      if (archset::isWorkName(entry.name) || !archset::matchesDosPattern(lastName, entry.name))
+        continue;
       if (entry.kind == HostKind::file) {
         files.push_back(std::move(entry));
       } else if (leftOut) {
@@ -88,7 +89,7 @@ std::optional<std::string> locateFolder(archset::DosHostFs& fs, const DosPath& p
   if (!path.drive) return std::nullopt;
   std::string folder = path.drive->root;
   for (std::size_t i = 0; i < count && i < path.names.size(); ++i) {
-    if (hasWildcards(path.names[i])) return std::nullopt;  // a pattern names no folder
+    if (archset::hasWildcards(path.names[i])) return std::nullopt;  // a pattern names no folder
     auto entry = findEntry(fs, folder, path.names[i]);
     if (!entry || entry->kind != HostKind::folder) return std::nullopt;
     folder = joinHostPath(folder, entry->name);

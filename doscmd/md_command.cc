@@ -1,8 +1,8 @@
 #include "doscmd/md_command.h"
 
 #include "doscmd/argument_check.h"
-#include "doscmd/dos_pattern.h"
 #include "doscmd/host_lookup.h"
+#include "platform/dos_pattern.h"
 
 namespace doscmd {
 
@@ -14,7 +14,8 @@ void runMd(Session& session, const std::vector<Word>& args) {
     return session.fail(kBadCommandLine, kInvalidDrive);
   }
   const DosPath& path = parsed.path;
-  if (parsed.problem != PathProblem::none || path.names.empty() || hasWildcards(path.lastName())) {
+  if (parsed.problem != PathProblem::none || path.names.empty() ||
+      archset::hasWildcards(path.lastName())) {
     return session.fail(kCannotDo, kUnableToCreateDirectory);
   }
   // A trailing separator still names the folder to be made ("MD X\").

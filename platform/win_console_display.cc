@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/cp437.h"
 #include "platform/win_console_state.h"
 #include "platform/win_text.h"
 
@@ -18,13 +19,6 @@ HANDLE input() {
   return ::GetStdHandle(STD_INPUT_HANDLE);
 }
 
-// The glyphs of the control codes 00..1F and of 7F.
-constexpr wchar_t kControlGlyphs[32] = {
-    L' ',      L'\u263A', L'\u263B', L'\u2665', L'\u2666', L'\u2663', L'\u2660', L'\u2022',
-    L'\u25D8', L'\u25CB', L'\u25D9', L'\u2642', L'\u2640', L'\u266A', L'\u266B', L'\u263C',
-    L'\u25BA', L'\u25C4', L'\u2195', L'\u203C', L'\u00B6', L'\u00A7', L'\u25AC', L'\u21A8',
-    L'\u2191', L'\u2193', L'\u2192', L'\u2190', L'\u221F', L'\u2194', L'\u25B2', L'\u25BC'};
-
 // Cursor sizes, in percent of the cell: the bottom scan line, and the lower
 // half.
 constexpr DWORD kUnderlineSize = 13;
@@ -33,16 +27,7 @@ constexpr DWORD kBlockSize = 50;
 }  // namespace
 
 wchar_t cp437Glyph(unsigned char byte) {
-  if (byte < 0x20) return kControlGlyphs[byte];
-  if (byte == 0x7F) return L'\u2302';
-  if (byte < 0x80) return static_cast<wchar_t>(byte);
-  static const std::wstring high = [] {
-    std::string bytes;
-    for (int b = 0x80; b < 0x100; ++b)
-      bytes.push_back(static_cast<char>(b));
-    return wideFromProgramBytes(bytes);
-  }();
-  return high.size() == 128 ? high[byte - 0x80] : L'?';
+  return static_cast<wchar_t>(cp437CodePoint(byte));
 }
 
 unsigned short consoleAttribute(const DisplayCell& cell) {

@@ -14,9 +14,6 @@ HANDLE commandJob = nullptr;
 // Whether a command is running now.
 std::atomic<bool> commandRunning{false};
 
-// How a process ended by the program's end is reported by its waiters.
-constexpr UINT kEndedExitCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
-
 LaunchOutcome failedStart(DWORD error) {
   return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ||
                  error == ERROR_COMMITMENT_LIMIT
@@ -97,7 +94,8 @@ LaunchOutcome WinProcessLauncher::run(const std::string& path,
 
 bool endCommandsAtOnce() {
   if (!commandRunning) return false;
-  if (commandJob) ::TerminateJobObject(commandJob, kEndedExitCode);
+  // How a process ended by the program's end is reported by its waiters.
+  if (commandJob) ::TerminateJobObject(commandJob, STATUS_CONTROL_C_EXIT);
   return true;
 }
 

@@ -17,7 +17,6 @@ namespace {
 
 constexpr UINT kProgramErrorMode =
     SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX;
-constexpr UINT kEndedByConsoleCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
 struct FaultReport {
   char lead[128];
@@ -114,7 +113,7 @@ BOOL WINAPI onControlEvent(DWORD type) {
     case ControlAction::leaveToCommand:
       return TRUE;
     case ControlAction::endProcess:
-      endProcess(kEndedByConsoleCode);
+      endProcess(STATUS_CONTROL_C_EXIT);
   }
   return TRUE;
 }

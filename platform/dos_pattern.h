@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace doscmd {
+namespace archset {
 
 // Whether a name holds the wildcards `*` or `?`.
 bool hasWildcards(std::string_view name);
@@ -19,4 +19,4 @@ bool hasWildcards(std::string_view name);
 // name, those without a dot included.
 bool matchesDosPattern(std::string_view pattern, std::string_view name);
 
-}  // namespace doscmd
+}  // namespace archset

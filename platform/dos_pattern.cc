@@ -1,12 +1,11 @@
-#include "doscmd/dos_pattern.h"
+#include "platform/dos_pattern.h"
 
 #include <utility>
 
 #include "platform/dos_case.h"
 
-namespace doscmd {
+namespace archset {
 
-using archset::upperAscii;
 namespace {
 
 std::pair<std::string_view, std::string_view> splitAtLastDot(std::string_view name) {
@@ -56,4 +55,4 @@ bool matchesDosPattern(std::string_view pattern, std::string_view name) {
   return matchPart(patternBase, nameBase) && matchPart(patternExt, nameExt);
 }
 
-}  // namespace doscmd
+}  // namespace archset

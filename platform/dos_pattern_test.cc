@@ -1,8 +1,8 @@
-#include "doscmd/dos_pattern.h"
+#include "platform/dos_pattern.h"
 
 #include <gtest/gtest.h>
 
-namespace doscmd {
+namespace archset {
 namespace {
 
 struct MatchCase {
@@ -67,4 +67,4 @@ TEST(DosPattern, WildcardsAreStarAndQuestionMarkOnly) {
 }
 
 }  // namespace
-}  // namespace doscmd
+}  // namespace archset

@@ -22,6 +22,9 @@ class ZipOutput {
 
   void feed(std::string_view bytes);
 
+  // The names it was given, in their order.
+  const std::vector<std::string>& names() const { return names_; }
+
   // Names (as zip writes them) of the files it could not open or find.
   const std::vector<std::string>& unreadable() const { return unreadable_; }
   bool diskFull() const { return diskFull_; }

@@ -16,11 +16,6 @@ namespace {
 
 using archset::HostRunEnd;
 
-// zip's exit statuses (zip(1), DIAGNOSTICS) that doscmd tells apart.
-constexpr int kZipNoMemory = 4;
-constexpr int kZipNothingToDo = 12;
-constexpr int kZipUnreadable = 18;  // a file could not be opened: the others are in
-
 // "  Not saved: NAME (WHY)", for a file left out of the archive.
 std::string notSaved(std::string_view name, std::string_view why) {
   return "  Not saved: " + printableName(name) + " (" + std::string(why) + ")";

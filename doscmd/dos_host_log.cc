@@ -5,18 +5,17 @@
 
 #include <cerrno>
 
+#include "platform/retry.h"
+
 namespace archset {
 
 bool appendLogLine(const std::string& file, std::string_view line) {
-  int fd;
-  do {
-    fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = retryOnInterrupt([&] {
+    return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  });
   if (fd < 0) return false;
-  ssize_t written;
-  do {
-    written = ::write(fd, line.data(), line.size());
-  } while (written < 0 && errno == EINTR);
+  // One write, so that the line is appended whole.
+  const ssize_t written = retryOnInterrupt([&] { return ::write(fd, line.data(), line.size()); });
   const bool closed = ::close(fd) == 0 || errno == EINTR;
   return written == static_cast<ssize_t>(line.size()) && closed;
 }

@@ -15,6 +15,7 @@
 
 #include "doscmd/dos_host_signals.h"
 #include "platform/posix_process.h"
+#include "platform/retry.h"
 
 namespace archset {
 namespace {
@@ -32,30 +33,6 @@ bool isUnset(std::string_view entry, const std::vector<std::string>& unset) {
   }
   return false;
 }
-
-// argv or envp for execve: pointers into strings that outlive it.
-std::vector<char*> pointerList(const std::vector<std::string>& texts) {
-  std::vector<char*> list;
-  list.reserve(texts.size() + 1);
-  for (const std::string& text : texts)
-    list.push_back(const_cast<char*>(text.c_str()));
-  list.push_back(nullptr);
-  return list;
-}
-
-// Closes what it holds.
-struct Ends {
-  int fds[2] = {-1, -1};
-  ~Ends() {
-    for (int fd : fds)
-      if (fd >= 0) ::close(fd);
-  }
-  int take(int which) {
-    int fd = fds[which];
-    fds[which] = -1;
-    return fd;
-  }
-};
 
 // The child's side of startChild: between fork and exec, so async-signal-
 // safe calls only. Reports the errno of a failure on `report`.
@@ -96,8 +73,7 @@ struct Ends {
     ::execve(path, argv, envp);
     error = errno;
   }
-  while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
-  }
+  static_cast<void>(retryOnInterrupt([&] { return ::write(report, &error, sizeof error); }));
   ::_exit(127);
 }
 
@@ -109,10 +85,10 @@ int startChild(const std::string& path, const std::vector<std::string>& args,
                StartedChild& child) {
   std::vector<char*> argv = pointerList(args);
   std::vector<char*> envp = pointerList(environment);
-  Ends input, output, report;
-  if (withInput && ::pipe2(input.fds, O_CLOEXEC) != 0) return errno;
-  if (withOutput && ::pipe2(output.fds, O_CLOEXEC) != 0) return errno;
-  if (::pipe2(report.fds, O_CLOEXEC) != 0) return errno;
+  Pipe input, output, report;
+  if (withInput && ::pipe2(input.ends, O_CLOEXEC) != 0) return errno;
+  if (withOutput && ::pipe2(output.ends, O_CLOEXEC) != 0) return errno;
+  if (::pipe2(report.ends, O_CLOEXEC) != 0) return errno;
   // No handler of doscmd's runs in the child before its signals are reset.
   sigset_t all, before;
   ::sigfillset(&all);
@@ -120,17 +96,16 @@ int startChild(const std::string& path, const std::vector<std::string>& args,
   const pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid == 0) {
-    becomeChild(path.c_str(), argv.data(), envp.data(), input.fds[0], output.fds[1], report.fds[1],
-                parent);
+    becomeChild(path.c_str(), argv.data(), envp.data(), input.ends[0], output.ends[1],
+                report.ends[1], parent);
   }
   int forkError = errno;
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
   if (pid < 0) return forkError;
   ::close(report.take(1));
   int error = 0;
-  ssize_t got;
-  while ((got = ::read(report.fds[0], &error, sizeof error)) < 0 && errno == EINTR) {
-  }
+  const ssize_t got =
+      retryOnInterrupt([&] { return ::read(report.ends[0], &error, sizeof error); });
   if (got == static_cast<ssize_t>(sizeof error)) {
     waitForChild(pid);
     return error;

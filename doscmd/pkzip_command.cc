@@ -16,11 +16,6 @@ namespace {
 
 using archset::HostRunEnd;
 
-// zip's exit statuses (zip(1), DIAGNOSTICS) that doscmd tells apart.
-constexpr int kZipNoMemory = 4;
-constexpr int kZipNothingToDo = 12;
-constexpr int kZipUnreadable = 18;  // a file could not be opened: the others are in
-
 // "  Not saved: NAME (WHY)", for a file left out of the archive.
 std::string notSaved(std::string_view name, std::string_view why) {
   return "  Not saved: " + printableName(name) + " (" + std::string(why) + ")";
@@ -142,8 +137,6 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
     zipArgs.push_back("--");
     zipArgs.insert(zipArgs.end(), odd.begin(), odd.end());
   }
-  const std::vector<std::string> names = sources.names;
-  const std::vector<std::string> paths = std::move(sources.paths);
   ZipOutput output(std::move(sources.names), [&](std::string_view name) {
     session.sayLater("  Adding: " + printableName(name));
   });
@@ -169,16 +162,20 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
   // A file zip could not read is left out, and the archive of the others
   // is made all the same: one that has gone meanwhile (a board removes its
   // node and temporary files at any time) is no failure.
+  const std::vector<std::string>& names = output.names();
   std::unordered_map<std::string_view, std::size_t> index;
   if (!output.unreadable().empty()) {
     for (std::size_t i = 0; i < names.size(); ++i)
       index.emplace(names[i], i);
   }
-  std::set<std::size_t> notRead;
+  std::vector<bool> notRead(names.size());
+  std::size_t leftOut = 0;
   for (const std::string& name : output.unreadable()) {
     auto named = index.find(name);
-    if (named == index.end() || !notRead.insert(named->second).second) continue;
-    const std::string& path = paths[named->second];
+    if (named == index.end() || notRead[named->second]) continue;
+    notRead[named->second] = true;
+    ++leftOut;
+    const std::string& path = sources.paths[named->second];
     const std::size_t slash = path.rfind('/');
     if (session.fs.entry(path.substr(0, slash == 0 ? 1 : slash), name)) {
       session.fail(kCannotDo, notSaved(name, "cannot be read"));
@@ -186,7 +183,6 @@ void runPkzip(Session& session, const std::vector<Word>& args) {
       session.say(notSaved(name, "no longer there"));
     }
   }
-  const std::size_t leftOut = notRead.size();
   const bool nothingSaved = end.code == kZipNothingToDo || leftOut == names.size();
   if (nothingSaved && (end.code == kZipNothingToDo || !archive->exists)) {
     return session.say("No files to add" + notMade);

@@ -8,6 +8,14 @@
 
 namespace doscmd {
 
+// zip's exit statuses (zip(1), DIAGNOSTICS) that doscmd tells apart.
+inline constexpr int kZipNoMemory = 4;
+inline constexpr int kZipTempWriteFailed = 10;  // writing a temporary file
+inline constexpr int kZipNothingToDo = 12;
+inline constexpr int kZipWriteFailed = 14;   // writing a file
+inline constexpr int kZipCreateFailed = 15;  // creating a file to write
+inline constexpr int kZipUnreadable = 18;    // a file could not be opened: the others are in
+
 // Reads what Info-ZIP zip writes (standard output and error together, in
 // pieces of any size) while it archives `names`, in that order, without
 // their folders: tells each file as zip takes it, which is when zip has
@@ -22,13 +30,18 @@ class ZipOutput {
 
   void feed(std::string_view bytes);
 
+  // The names it was given, in their order.
+  const std::vector<std::string>& names() const { return names_; }
+
   // Names (as zip writes them) of the files it could not open or find.
   const std::vector<std::string>& unreadable() const { return unreadable_; }
   bool diskFull() const { return diskFull_; }
 
   // Whether zip's exit status is one of a failure to write (a temporary
   // file, a file written, a file created).
-  static bool zipFailedWriting(int status) { return status == 10 || status == 14 || status == 15; }
+  static bool zipFailedWriting(int status) {
+    return status == kZipTempWriteFailed || status == kZipWriteFailed || status == kZipCreateFailed;
+  }
 
  private:
   void takeLine(std::string_view line);

@@ -278,7 +278,9 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
         back = self.mkdir("bbs", "BACK")
         raw, term = self.run_on_terminal('PKUNZIP UP.ZIP "C:\\BACK"', self.drive_a)
         self.assertIsNone(terminal_safe(raw), raw)
-        self.assertTrue(b"  Extracting: " in raw or b"not extracted" in raw, raw)
+        self.assertEqual(raw.count(b"  Extracting: "), len(HOSTILE_NAMES), raw)
+        self.assertNotIn(b"not extracted", raw)
+        self.assertEqual(term.exitstatus, 0, raw)
         self.assert_nothing_left(back)
 
     def test_a_break_at_the_terminal_is_seen_before_the_caller_goes_on(self):

@@ -13,9 +13,7 @@
 #include "platform/signals_held.h"
 
 namespace archset {
-namespace {
 
-// argv or envp for posix_spawn: pointers into strings that outlive it.
 std::vector<char*> pointerList(const std::vector<std::string>& texts) {
   std::vector<char*> list;
   list.reserve(texts.size() + 1);
@@ -24,6 +22,13 @@ std::vector<char*> pointerList(const std::vector<std::string>& texts) {
   list.push_back(nullptr);
   return list;
 }
+
+Pipe::~Pipe() {
+  for (int end : ends)
+    if (end >= 0) ::close(end);
+}
+
+namespace {
 
 LaunchOutcome failedStart(int error) {
   return error == ENOMEM || error == EAGAIN ? LaunchOutcome::outOfMemory
@@ -64,20 +69,6 @@ class FileActions {
  private:
   posix_spawn_file_actions_t actions_;
   int error_;
-};
-
-// The two ends of a pipe, closed unless taken.
-struct Pipe {
-  int ends[2] = {-1, -1};
-  ~Pipe() {
-    for (int end : ends)
-      if (end >= 0) ::close(end);
-  }
-  int take(int which) {
-    int end = ends[which];
-    ends[which] = -1;
-    return end;
-  }
 };
 
 // The interpreter of the command that is running, or 0.

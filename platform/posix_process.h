@@ -10,8 +10,30 @@
 
 namespace archset {
 
-// One child program started through posix_spawn: the one way both programs
-// of this project start and wait for another.
+// argv or envp for posix_spawn or execve: pointers into the strings of
+// texts, which must outlive the list, followed by a null pointer.
+std::vector<char*> pointerList(const std::vector<std::string>& texts);
+
+// The two ends of a pipe (fill them with pipe2), each closed on destruction
+// unless taken.
+struct Pipe {
+  int ends[2] = {-1, -1};
+  Pipe() = default;
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  ~Pipe();
+  // Hands end 0 (read) or 1 (write) to the caller, which closes it.
+  int take(int which) {
+    int end = ends[which];
+    ends[which] = -1;
+    return end;
+  }
+};
+
+// One child program started through posix_spawn: how archset starts and
+// waits for its commands. doscmd forks and execs its own children instead,
+// so that they die with it (PR_SET_PDEATHSIG), but shares pointerList, Pipe
+// and waitForChild.
 struct SpawnRequest {
   // Where a standard stream of the child comes from or goes to.
   enum class Stream {

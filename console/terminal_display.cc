@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
 #include "console/terminal_input.h"
+#include "platform/cp437.h"
 
 namespace archset {
 
@@ -369,11 +369,23 @@ void TerminalDisplay::startProgramUse() {
   markDrawingStart();
 }
 
+std::optional<std::string> TerminalDisplay::wholeRegion() const {
+  return caps_.string("csr", 0, terminal_.size().height - 1);
+}
+
 void TerminalDisplay::resetRegion() {
-  if (auto region = caps_.string("csr", 0, terminal_.size().height - 1)) {
+  if (auto region = wholeRegion()) {
     out_ += *region;
     cursor_ = Position{1, 1, false};
   }
+}
+
+std::string TerminalDisplay::endOfUse(std::string_view region) const {
+  std::string bytes = cap("sgr0");
+  bytes += region;
+  bytes += startShape();
+  if (canHide_) bytes += cap("cnorm");
+  return bytes;
 }
 
 void TerminalDisplay::take(DisplaySize screen) {
@@ -383,12 +395,7 @@ void TerminalDisplay::take(DisplaySize screen) {
                 DisplayCell{});
   // What an end by a signal sends before the mode of the start goes back.
   std::string reset;
-  if (addressable_) {
-    reset += cap("sgr0");
-    if (auto region = caps_.string("csr", 0, terminal_.size().height - 1)) reset += *region;
-    reset += startShape();
-    if (canHide_) reset += cap("cnorm");
-  }
+  if (addressable_) reset = endOfUse(wholeRegion().value_or(""));
   terminal_.setResetSequence(reset);
   terminal_.take();
   inUse_ = true;
@@ -430,9 +437,7 @@ void TerminalDisplay::release(DisplayPosition at) {
     settleBlanks();
     resetRegion();
     placeCursor(at);
-    out_ += cap("sgr0");
-    out_ += startShape();
-    if (canHide_) out_ += cap("cnorm");
+    out_ += endOfUse("");
   }
   write();
   forgetAll();
@@ -450,10 +455,8 @@ void TerminalDisplay::redraw() {
   }
   out_.clear();
   startProgramUse();
-  if (addressable_) {
-    for (int line = 1; line <= screen_.height; ++line)
-      drawRun(line, 1, screen_.width);
-  }
+  for (int line = 1; line <= screen_.height; ++line)
+    drawRun(line, 1, screen_.width);
   flush();
 }
 

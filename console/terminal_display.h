@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display.h"
@@ -92,8 +93,13 @@ class TerminalDisplay final : public Display {
   void drawRun(int line, int column, int count);
   void placeCursor(DisplayPosition at);
   void showCursor(CursorShape shape);
+  // The scrolling region set to the whole terminal, where it can be set.
+  std::optional<std::string> wholeRegion() const;
   void resetRegion();
   std::string startShape() const;
+  // What ends the program's use of the terminal: plain colours, `region`,
+  // the cursor of the start and a shown cursor.
+  std::string endOfUse(std::string_view region) const;
   std::string cap(const char* name, int p1 = 0, int p2 = 0) const;
   void write();
 

@@ -112,6 +112,13 @@ class TerminalDisplay final : public Display {
   bool erasesInBackground_;
   bool canHide_;
   bool autoWrapKeepsColumn_;  // xenl: after column W the cursor stays until the next glyph
+  // The capabilities without parameters, looked up once.
+  struct FixedCapabilities {
+    std::optional<std::string> cr, cub1, cud1, el, ind, clear, civis, cnorm, cvvis, sgr0, bold, Se;
+    bool setsShape = false;   // Ss
+    bool setsRegion = false;  // csr
+  };
+  FixedCapabilities fixed_;
 
   DisplaySize screen_{};
   std::vector<DisplayCell> cells_;  // what was given, W x H of screen_

@@ -60,6 +60,7 @@ set(WIN_UNIT_TESTS_console
   console/field_entry_test.cc
   console/field_parser_test.cc
   console/key_decoder_test.cc
+  console/keyboard_test.cc
   console/line_editor_test.cc
   console/screen_test.cc
   console/terminal_input_test.cc

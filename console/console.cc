@@ -81,12 +81,9 @@ class Console::Impl final : public ScreenObserver {
 
   void showTyped(std::string_view shown, std::string_view line, bool afresh) {
     if (!display_ || display_->addressable()) return;
-    if (afresh) {
-      display_->freshLine();
-      display_->appendText(line);
-    } else if (line.substr(0, shown.size()) == shown) {
+    if (!afresh && line.starts_with(shown)) {
       display_->appendText(line.substr(shown.size()));
-    } else if (shown.substr(0, line.size()) == line) {
+    } else if (!afresh && shown.starts_with(line)) {
       display_->eraseText(static_cast<int>(shown.size() - line.size()));
     } else {
       display_->freshLine();

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "platform/cp437.h"
-
 namespace archset {
 namespace {
 
@@ -122,21 +120,11 @@ std::optional<Key> keyOfConsoleEvent(const ConsoleKeyEvent& event) {
   if (character == 0) {
     // Ctrl-2 is the null key; Ctrl with another digit types nothing.
     if (plainCtrl && vk == '2') return of(KeyKind::unbound);
-    if (plainCtrl && vk >= '0' && vk <= '9') return std::nullopt;
     return std::nullopt;  // a key that types nothing and is none of the table's
   }
-  if (character >= 0xD800 && character <= 0xDFFF) return of(KeyKind::unbound);  // beyond 437
   if (character < 0x20) return controlKey(static_cast<unsigned char>(character));
   if (character == 0x7F) return of(KeyKind::backspace);
-  std::optional<unsigned char> code = cp437Byte(character);
-  if (!code) return of(KeyKind::unbound);
-  if (*code < 0x20) {
-    // The glyph of a control code typed as a character: placed where that
-    // code is a character, never the editing key the code stands for.
-    Key control = controlKey(*code);
-    return control.kind == KeyKind::character ? control : of(KeyKind::unbound);
-  }
-  return Key::character(*code);
+  return keyOfGlyph(character);
 }
 
 }  // namespace archset

@@ -92,4 +92,10 @@ constexpr Key controlKey(unsigned char byte) {
   }
 }
 
+// The key of a character typed as its glyph: the character where code page
+// 437 has it, a control code's glyph only where that code is placed as a
+// character (controlKey), never the editing key the code stands for; a
+// character beyond the code page is unbound.
+Key keyOfGlyph(char32_t point);
+
 }  // namespace archset

@@ -2,8 +2,6 @@
 
 #include <optional>
 
-#include "platform/cp437.h"
-
 namespace archset {
 
 namespace {
@@ -246,17 +244,7 @@ void KeyDecoder::feedUtf8(unsigned char byte) {
   for (std::size_t i = 1; i < utf8Size_; ++i)
     point = (point << 6) | (utf8_[i] & 0x3F);
   clearSequence();
-  std::optional<unsigned char> code = cp437Byte(point);
-  if (!code) {
-    emit(Key::of(KeyKind::unbound));
-  } else if (*code < 0x20) {
-    // The glyph of a control code: the character where that code is typed
-    // as one, never the editing key the code stands for.
-    Key control = controlKey(*code);
-    emit(control.kind == KeyKind::character ? control : Key::of(KeyKind::unbound));
-  } else {
-    emit(Key::character(*code));
-  }
+  emit(keyOfGlyph(point));
 }
 
 void KeyDecoder::emitUtf8Bytes() {

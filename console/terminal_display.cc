@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
 #include "console/terminal_input.h"
+#include "platform/cp437.h"
 
 namespace archset {
 
@@ -21,6 +21,10 @@ constexpr int kMostLineDowns = 3;
 // Fewer blanks are drawn: an erase and the move after it cost as much.
 constexpr int kShortestErase = 8;
 constexpr std::string_view kNewLine = "\r\n";
+
+std::string_view text(const std::optional<std::string>& capability) {
+  return capability ? std::string_view(*capability) : std::string_view();
+}
 
 }  // namespace
 
@@ -42,6 +46,20 @@ TerminalDisplay::TerminalDisplay(Terminal& terminal, TerminalInput& input,
   erasesInBackground_ = caps_.flag("bce") || palette_ == Palette::none;
   canHide_ = caps_.string("civis").has_value() && caps_.string("cnorm").has_value();
   autoWrapKeepsColumn_ = caps_.flag("xenl");
+  fixed_.cr = caps_.string("cr");
+  fixed_.cub1 = caps_.string("cub1");
+  fixed_.cud1 = caps_.string("cud1");
+  fixed_.el = caps_.string("el");
+  fixed_.ind = caps_.string("ind");
+  fixed_.clear = caps_.string("clear");
+  fixed_.civis = caps_.string("civis");
+  fixed_.cnorm = caps_.string("cnorm");
+  fixed_.cvvis = caps_.string("cvvis");
+  fixed_.sgr0 = caps_.string("sgr0");
+  fixed_.bold = caps_.string("bold");
+  fixed_.Se = caps_.string("Se");
+  fixed_.setsShape = caps_.string("Ss").has_value();
+  fixed_.setsRegion = caps_.string("csr").has_value();
   // Stopped and gone on while waiting for a key: the screen again.
   input_.setContinuedHandler([this] { redraw(); });
 }
@@ -69,22 +87,22 @@ void TerminalDisplay::moveTo(int line, int column) {
     return;
   }
   const bool sameLine = cursor_ && cursor_->line == line;
-  if (sameLine && !cursor_->wrapPending && column == cursor_->column - 1 && caps_.string("cub1")) {
-    out_ += cap("cub1");
-  } else if (sameLine && column == 1 && caps_.string("cr")) {
-    out_ += cap("cr");
+  if (sameLine && !cursor_->wrapPending && column == cursor_->column - 1 && fixed_.cub1) {
+    out_ += text(fixed_.cub1);
+  } else if (sameLine && column == 1 && fixed_.cr) {
+    out_ += text(fixed_.cr);
   } else if (sameLine && !cursor_->wrapPending && column == cursor_->column + 1 && colours_ &&
              Colours{shadow(line, column - 1).foreground, shadow(line, column - 1).background} ==
                  *colours_) {
     // One column on: the glyph that is there already is the shortest move.
     out_ += cp437Utf8(shadow(line, column - 1).byte);
   } else if (cursor_ && column == 1 && line > cursor_->line &&
-             line - cursor_->line <= kMostLineDowns && line <= screen_.height - 1 &&
-             caps_.string("cr") && caps_.string("cud1")) {
+             line - cursor_->line <= kMostLineDowns && line <= screen_.height - 1 && fixed_.cr &&
+             fixed_.cud1) {
     // Down to a line above the text area's last: no scroll.
-    out_ += cap("cr");
+    out_ += text(fixed_.cr);
     for (int down = cursor_->line; down < line; ++down)
-      out_ += cap("cud1");
+      out_ += text(fixed_.cud1);
   } else {
     out_ += cap("cup", line - 1, column - 1);
     movedAround_ = true;
@@ -102,7 +120,7 @@ void TerminalDisplay::setColours(Colours colours) {
   auto colourIndex = [this](int pc) { return useSetf_ ? pc : ansiIndex(pc); };
   if (palette_ == Palette::sixteen) {
     const int fg = ansiIndex(colours.foreground & 7) + (colours.foreground & 8);
-    if (!colours_) out_ += cap("sgr0");
+    if (!colours_) out_ += text(fixed_.sgr0);
     if (!colours_ || colours_->foreground != colours.foreground) out_ += cap(fgName, fg);
     if (!colours_ || colours_->background != colours.background) {
       out_ += cap(bgName, colourIndex(colours.background & 7));
@@ -112,10 +130,10 @@ void TerminalDisplay::setColours(Colours colours) {
   }
   // Eight colours: bright is bold, which only the reset of all attributes
   // takes away again.
-  const bool bright = (colours.foreground & 8) != 0 && caps_.string("bold");
+  const bool bright = (colours.foreground & 8) != 0 && fixed_.bold;
   const bool reset = !colours_ || !bold_ || (*bold_ && !bright);
-  if (reset) out_ += cap("sgr0");
-  if (bright && (reset || !*bold_)) out_ += cap("bold");
+  if (reset) out_ += text(fixed_.sgr0);
+  if (bright && (reset || !*bold_)) out_ += text(fixed_.bold);
   if (reset || (colours_->foreground & 7) != (colours.foreground & 7)) {
     out_ += cap(fgName, colourIndex(colours.foreground & 7));
   }
@@ -145,7 +163,7 @@ void TerminalDisplay::draw(int line, int column) {
 void TerminalDisplay::drawRun(int line, int column, int count) {
   int end = column + count;  // one past the last
   int blanksFrom = end;
-  if (end == screen_.width + 1 && erasesInBackground_ && caps_.string("el")) {
+  if (end == screen_.width + 1 && erasesInBackground_ && fixed_.el) {
     const DisplayCell last = shadow(line, screen_.width);
     while (blanksFrom > column && shadow(line, blanksFrom - 1) == last && last.byte == ' ')
       --blanksFrom;
@@ -157,7 +175,7 @@ void TerminalDisplay::drawRun(int line, int column, int count) {
     const DisplayCell blank = shadow(line, blanksFrom);
     moveTo(line, blanksFrom);
     setColours({blank.foreground, blank.background});
-    out_ += cap("el");
+    out_ += text(fixed_.el);
   }
 }
 
@@ -186,7 +204,7 @@ void TerminalDisplay::settleBlanks() {
   if (run.count >= kShortestErase) {
     const bool toLineEnd = run.column + run.count == screen_.width + 1;
     std::optional<std::string> erase =
-        toLineEnd && caps_.string("el") ? caps_.string("el") : caps_.string("ech", run.count);
+        toLineEnd && fixed_.el ? fixed_.el : caps_.string("ech", run.count);
     if (erase) {
       // The cursor stays where the erase began.
       moveTo(run.line, run.column);
@@ -216,7 +234,7 @@ void TerminalDisplay::clear(DisplayCell blank) {
   }
   setColours({blank.foreground, blank.background});
   movedAround_ = true;
-  if (auto clear = caps_.string("clear")) {
+  if (auto clear = fixed_.clear) {
     out_ += *clear;
     cursor_ = Position{1, 1, false};
     return;
@@ -234,11 +252,11 @@ void TerminalDisplay::scrollTextArea(DisplayCell blank) {
   if (otherOutput_ || !addressable_) return;
   settleBlanks();
   movedAround_ = true;
-  if (caps_.string("csr")) {
+  if (fixed_.setsRegion) {
     // The line scrolled in is erased in the terminal's current background.
     setColours({blank.foreground, blank.background});
     if (!cursor_ || cursor_->line != last || cursor_->wrapPending) moveTo(last, 1);
-    out_ += caps_.string("ind").value_or("\n");
+    out_ += fixed_.ind.value_or("\n");
     return;
   }
   // No region to scroll: the text area drawn again.
@@ -264,21 +282,21 @@ void TerminalDisplay::placeCursor(DisplayPosition at) {
 }
 
 void TerminalDisplay::showCursor(CursorShape shape) {
-  if (caps_.string("Ss")) {
+  if (fixed_.setsShape) {
     if (shapeSent_ != shape) out_ += cap("Ss", shape == CursorShape::block ? 2 : 4);
-    if (canHide_ && cursorShown_ != true) out_ += cap("cnorm");
-  } else if (caps_.string("cvvis") && canHide_) {
+    if (canHide_ && cursorShown_ != true) out_ += text(fixed_.cnorm);
+  } else if (fixed_.cvvis && canHide_) {
     // The block by cvvis, the underline by cnorm (which may undo cvvis).
     if (shape == CursorShape::block) {
       if (cursorShown_ != true || shapeSent_ != shape) {
-        if (cursorShown_ != true) out_ += cap("cnorm");
-        out_ += cap("cvvis");
+        if (cursorShown_ != true) out_ += text(fixed_.cnorm);
+        out_ += text(fixed_.cvvis);
       }
     } else if (cursorShown_ != true || shapeSent_ != shape) {
-      out_ += cap("cnorm");
+      out_ += text(fixed_.cnorm);
     }
   } else if (canHide_ && cursorShown_ != true) {
-    out_ += cap("cnorm");
+    out_ += text(fixed_.cnorm);
   }
   shapeSent_ = shape;
   cursorShown_ = true;
@@ -307,7 +325,7 @@ void TerminalDisplay::flush() {
   std::string hide;
   if (canHide_ && cursorShown_ != false &&
       (wanted_ == CursorShape::hidden || (jumped && cursorShown_ == true))) {
-    hide = cap("civis");
+    hide = text(fixed_.civis);
     cursorShown_ = false;
   }
   if (wanted_ != CursorShape::hidden) showCursor(wanted_);
@@ -350,8 +368,8 @@ void TerminalDisplay::endOtherOutput() {
 // The terminal's own cursor shape: style 0 where shapes are set by Ss (the
 // shape the user's terminal is set to), else the entry's reset of Ss.
 std::string TerminalDisplay::startShape() const {
-  if (caps_.string("Ss")) return cap("Ss", 0);
-  return cap("Se");
+  if (fixed_.setsShape) return cap("Ss", 0);
+  return std::string(text(fixed_.Se));
 }
 
 void TerminalDisplay::startProgramUse() {
@@ -363,17 +381,29 @@ void TerminalDisplay::startProgramUse() {
     cursor_ = Position{1, 1, false};  // setting the region homes the cursor
   }
   if (canHide_) {
-    out_ += cap("civis");
+    out_ += text(fixed_.civis);
     cursorShown_ = false;
   }
   markDrawingStart();
 }
 
+std::optional<std::string> TerminalDisplay::wholeRegion() const {
+  return caps_.string("csr", 0, terminal_.size().height - 1);
+}
+
 void TerminalDisplay::resetRegion() {
-  if (auto region = caps_.string("csr", 0, terminal_.size().height - 1)) {
+  if (auto region = wholeRegion()) {
     out_ += *region;
     cursor_ = Position{1, 1, false};
   }
+}
+
+std::string TerminalDisplay::endOfUse(std::string_view region) const {
+  std::string bytes(text(fixed_.sgr0));
+  bytes += region;
+  bytes += startShape();
+  if (canHide_) bytes += text(fixed_.cnorm);
+  return bytes;
 }
 
 void TerminalDisplay::take(DisplaySize screen) {
@@ -383,12 +413,7 @@ void TerminalDisplay::take(DisplaySize screen) {
                 DisplayCell{});
   // What an end by a signal sends before the mode of the start goes back.
   std::string reset;
-  if (addressable_) {
-    reset += cap("sgr0");
-    if (auto region = caps_.string("csr", 0, terminal_.size().height - 1)) reset += *region;
-    reset += startShape();
-    if (canHide_) reset += cap("cnorm");
-  }
+  if (addressable_) reset = endOfUse(wholeRegion().value_or(""));
   terminal_.setResetSequence(reset);
   terminal_.take();
   inUse_ = true;
@@ -430,9 +455,7 @@ void TerminalDisplay::release(DisplayPosition at) {
     settleBlanks();
     resetRegion();
     placeCursor(at);
-    out_ += cap("sgr0");
-    out_ += startShape();
-    if (canHide_) out_ += cap("cnorm");
+    out_ += endOfUse("");
   }
   write();
   forgetAll();
@@ -450,10 +473,8 @@ void TerminalDisplay::redraw() {
   }
   out_.clear();
   startProgramUse();
-  if (addressable_) {
-    for (int line = 1; line <= screen_.height; ++line)
-      drawRun(line, 1, screen_.width);
-  }
+  for (int line = 1; line <= screen_.height; ++line)
+    drawRun(line, 1, screen_.width);
   flush();
 }
 

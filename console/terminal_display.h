@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display.h"
@@ -92,8 +93,13 @@ class TerminalDisplay final : public Display {
   void drawRun(int line, int column, int count);
   void placeCursor(DisplayPosition at);
   void showCursor(CursorShape shape);
+  // The scrolling region set to the whole terminal, where it can be set.
+  std::optional<std::string> wholeRegion() const;
   void resetRegion();
   std::string startShape() const;
+  // What ends the program's use of the terminal: plain colours, `region`,
+  // the cursor of the start and a shown cursor.
+  std::string endOfUse(std::string_view region) const;
   std::string cap(const char* name, int p1 = 0, int p2 = 0) const;
   void write();
 
@@ -106,6 +112,13 @@ class TerminalDisplay final : public Display {
   bool erasesInBackground_;
   bool canHide_;
   bool autoWrapKeepsColumn_;  // xenl: after column W the cursor stays until the next glyph
+  // The capabilities without parameters, looked up once.
+  struct FixedCapabilities {
+    std::optional<std::string> cr, cub1, cud1, el, ind, clear, civis, cnorm, cvvis, sgr0, bold, Se;
+    bool setsShape = false;   // Ss
+    bool setsRegion = false;  // csr
+  };
+  FixedCapabilities fixed_;
 
   DisplaySize screen_{};
   std::vector<DisplayCell> cells_;  // what was given, W x H of screen_

@@ -9,7 +9,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 import unittest
 
 import harness
@@ -255,7 +254,7 @@ class EveryTerminal(unittest.TestCase):
         self.assertIn(b"a\xc3\xa9\x07b\xc3\xbc\r\n", plain)
         self.assertIn(MENU_PROMPT.encode() + b" q\r\n", plain)
 
-    def test_first_screen_costs_one_write_of_no_more_bytes_than_before(self):
+    def test_first_screen_is_no_more_than_435_bytes(self):
         for term in ADDRESSABLE:
             with self.subTest(term=term):
                 self.assertLessEqual(len(self.runs[term].first_screen), 435)
@@ -277,14 +276,10 @@ class DumbTerminalKeys(unittest.TestCase):
             # The break, and the key wait of any terminal.
             term.send(b"\x03")
             term.wait_for(lambda: term.raw.endswith(b"Hit any key to return to system"))
-            # Keys typed in the first moment of the wait are thrown away: a
-            # key again until one ends it.
-            deadline = time.monotonic() + 10
-            while time.monotonic() < deadline and term.pump(0.1):
-                try:
-                    term.send(b"x")
-                except OSError:
-                    break
+            # Keys typed in the first moment of the wait are thrown away: the
+            # key goes once the wait is past its pause.
+            term.wait_for_key_wait(what="the key wait")
+            term.send(b"x")
             term.wait_exit()
             # (Keys typed after the end are echoed by the terminal itself.)
             self.assertEqual(bytes(term.raw[mark:]).rstrip(b"x"),

@@ -27,6 +27,11 @@ namespace {
 // "/" kWorkNamePrefix "XXXXXX", for mkdtemp and mkostemp.
 constexpr char kWorkPrefix[] = "/.doscmd-XXXXXX";
 
+// What a work folder that holds a target's folders on their way into it
+// holds too: a symbolic link to the target's name (in the work folder's
+// parent). A work name, which no archive entry can take.
+constexpr char kReturnNote[] = ".doscmd-return";
+
 HostResult resultOf(int error) {
   switch (error) {
     case EEXIST:
@@ -178,39 +183,7 @@ class PosixDosHostFs final : public DosHostFs {
   }
 
   std::optional<std::vector<HostEntry>> list(const std::string& folder) override {
-    std::vector<HostEntry> entries;
-    int fd = retryOnInterrupt(
-        [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
-    if (fd < 0) return std::nullopt;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    for (;;) {
-      errno = 0;
-      const dirent* d = ::readdir(dir);
-      if (!d) break;
-      std::string_view name = d->d_name;
-      if (name == "." || name == "..") continue;
-      HostEntry entry{std::string(name)};
-      if (d->d_type == DT_REG) {
-        entry.kind = HostKind::file;
-      } else if (d->d_type == DT_DIR) {
-        entry.kind = HostKind::folder;
-      } else if (d->d_type == DT_LNK) {
-        entry.link = true;
-      } else if (d->d_type == DT_UNKNOWN) {  // a file system that does not say
-        struct stat st;
-        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) describe(st, entry);
-        entry.executable = false;
-      }
-      entries.push_back(std::move(entry));
-    }
-    const bool whole = errno == 0;
-    ::closedir(dir);
-    if (!whole) return std::nullopt;
-    return entries;
+    return entriesOf(openFolder(folder));
   }
 
   std::optional<HostEntry> entry(const std::string& folder, const std::string& name) override {
@@ -298,16 +271,22 @@ class PosixDosHostFs final : public DosHostFs {
   bool removeAbandoned(const std::string& folder, const std::string& name) override {
     if (!isWorkName(name)) return false;
     std::string path = folder.ends_with('/') ? folder + name : folder + "/" + name;
+    // A note that a killed run left in its target once its work was in
+    // place: it guards nothing any more.
+    struct stat st;
+    if (name == kReturnNote) {
+      return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(path.c_str()) == 0;
+    }
     Descriptor entry(retryOnInterrupt([&] {
       return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     }));
     if (entry.get() < 0) return false;
-    struct stat st;
     if (::fstat(entry.get(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
       return false;
     }
     // Its maker holds the lock for as long as it lives.
     if (::flock(entry.get(), LOCK_EX | LOCK_NB) != 0) return false;
+    if (S_ISDIR(st.st_mode) && !putFoldersBack(entry.get(), folder)) return false;
     removeTree(path);
     return true;
   }
@@ -415,28 +394,53 @@ class PosixDosHostFs final : public DosHostFs {
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
   }
 
-  bool replaceEmptyFolder(const std::string& work, const std::string& target) override {
-    struct stat was, made;
-    if (::lstat(target.c_str(), &was) != 0 || !S_ISDIR(was.st_mode) ||
-        ::lstat(work.c_str(), &made) != 0) {
+  bool replaceFolder(const std::string& work, const std::string& target) override {
+    // Both by descriptor from here on: each stays the folder it was, under
+    // whichever name the exchange gives it.
+    Descriptor old(openFolder(target));
+    Descriptor made(old.get() < 0 ? -1 : openFolder(work));
+    struct stat was, now;
+    if (made.get() < 0 || ::fstat(old.get(), &was) != 0 || ::fstat(made.get(), &now) != 0) {
       return false;
     }
-    if ((made.st_uid != was.st_uid || made.st_gid != was.st_gid) &&
-        ::lchown(work.c_str(), was.st_uid, was.st_gid) != 0) {
+    std::optional<std::vector<std::string>> folders = onlyFolders(old.get());
+    if (!folders) return false;
+    if ((now.st_uid != was.st_uid || now.st_gid != was.st_gid) &&
+        ::fchown(made.get(), was.st_uid, was.st_gid) != 0) {
       return false;
     }
-    if (::chmod(work.c_str(), was.st_mode & 07777) != 0) return false;
+    if (::fchmod(made.get(), was.st_mode & 07777) != 0) return false;
+
+    // Until the work is in place, its note names the target, so that a
+    // cleanup after a crash puts the folders back (removeAbandoned).
+    std::size_t moved = 0;
+    auto undo = [&] {
+      for (std::size_t i = moved; i-- > 0;) {
+        const char* name = (*folders)[i].c_str();
+        renameNoReplace(made.get(), name, old.get(), name);
+      }
+      ::unlinkat(made.get(), kReturnNote, 0);
+      ::fchmod(made.get(), now.st_mode & 07777);
+      return false;
+    };
+    if (!folders->empty()) {
+      const std::string name = target.substr(target.rfind('/') + 1);
+      if (::symlinkat(name.c_str(), made.get(), kReturnNote) != 0) return undo();
+      for (; moved < folders->size(); ++moved) {
+        const char* folder = (*folders)[moved].c_str();
+        if (renameNoReplace(old.get(), folder, made.get(), folder) != 0) return undo();
+      }
+    }
     if (::renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
-      ::chmod(work.c_str(), made.st_mode & 07777);
-      return false;
+      return undo();
     }
     // The old target is now at `work`. Something put into it since it was
     // read is not lost: it is not empty, and the two go back.
-    if (::rmdir(work.c_str()) != 0 && errno != ENOENT) {
+    if (::unlinkat(AT_FDCWD, work.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
       ::renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
-      ::chmod(work.c_str(), made.st_mode & 07777);
-      return false;
+      return undo();
     }
+    ::unlinkat(made.get(), kReturnNote, 0);  // gone already where a cleanup took it
     return true;
   }
 
@@ -453,6 +457,86 @@ class PosixDosHostFs final : public DosHostFs {
   }
 
  private:
+  static int openFolder(const std::string& path) {
+    return retryOnInterrupt(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+  }
+
+  // The entries of the folder open at `fd`, as list() gives them; the
+  // descriptor is closed. nullopt when it is -1 or cannot be read.
+  static std::optional<std::vector<HostEntry>> entriesOf(int fd) {
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+      if (fd >= 0) ::close(fd);
+      return std::nullopt;
+    }
+    ::rewinddir(dir);  // from the start, whatever `fd` was used for
+    std::vector<HostEntry> entries;
+    for (;;) {
+      errno = 0;
+      const dirent* d = ::readdir(dir);
+      if (!d) break;
+      std::string_view name = d->d_name;
+      if (name == "." || name == "..") continue;
+      HostEntry entry{std::string(name)};
+      if (d->d_type == DT_REG) {
+        entry.kind = HostKind::file;
+      } else if (d->d_type == DT_DIR) {
+        entry.kind = HostKind::folder;
+      } else if (d->d_type == DT_LNK) {
+        entry.link = true;
+      } else if (d->d_type == DT_UNKNOWN) {  // a file system that does not say
+        struct stat st;
+        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) describe(st, entry);
+        entry.executable = false;
+      }
+      entries.push_back(std::move(entry));
+    }
+    const bool whole = errno == 0;
+    ::closedir(dir);
+    if (!whole) return std::nullopt;
+    return entries;
+  }
+
+  // The names of the folders that the folder open at `fd` holds; nullopt
+  // when it holds anything else (a link, a work entry of a run) or cannot
+  // be read.
+  static std::optional<std::vector<std::string>> onlyFolders(int fd) {
+    std::optional<std::vector<HostEntry>> entries = entriesOf(::dup(fd));
+    if (!entries) return std::nullopt;
+    std::vector<std::string> folders;
+    for (HostEntry& entry : *entries) {
+      if (entry.kind != HostKind::folder || isWorkName(entry.name)) return std::nullopt;
+      folders.push_back(std::move(entry.name));
+    }
+    return folders;
+  }
+
+  // For an abandoned work folder open at `work` inside `parent`: when its
+  // note names a target, the folders it holds go back into that target.
+  // Whether the work folder can go: it held no note, or all went back.
+  static bool putFoldersBack(int work, const std::string& parent) {
+    std::array<char, NAME_MAX + 1> name;
+    ssize_t length = ::readlinkat(work, kReturnNote, name.data(), name.size());
+    if (length < 0) return errno == ENOENT;
+    std::string_view target(name.data(), static_cast<std::size_t>(length));
+    if (target.empty() || target.size() > NAME_MAX || target == "." || target == ".." ||
+        target.find('/') != std::string_view::npos) {
+      return false;  // not a note of ours: whatever it holds is kept
+    }
+    Descriptor into(openFolder(parent + "/" + std::string(target)));
+    std::optional<std::vector<HostEntry>> entries;
+    if (into.get() >= 0) entries = entriesOf(::dup(work));
+    if (!entries) return false;
+    bool allBack = true;
+    for (const HostEntry& entry : *entries) {
+      if (entry.kind != HostKind::folder) continue;
+      const char* folder = entry.name.c_str();
+      if (renameNoReplace(work, folder, into.get(), folder) != 0) allBack = false;
+    }
+    return allBack;
+  }
+
   // Removes the entry `name` of the folder `at`, a folder with all it holds.
   static void removeBelow(int at, const char* name) {
     if (::unlinkat(at, name, 0) == 0 || (errno != EISDIR && errno != EPERM)) return;

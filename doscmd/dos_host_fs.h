@@ -111,7 +111,9 @@ class DosHostFs {
 
   // Removes a work entry (isWorkName) of the folder when the process that
   // made it is gone (killed before it could clean up); one still in use is
-  // left alone. Whether it was removed.
+  // left alone. A work folder killed while it held a target's folders on
+  // their way in (replaceFolder) puts them back into the target first, and
+  // is kept when one cannot go back. Whether it was removed.
   virtual bool removeAbandoned(const std::string& folder, const std::string& name) = 0;
 
   // Where the symbolic link at `path` leads, judged against `root`, a
@@ -161,12 +163,17 @@ class DosHostFs {
   // renamed from one into the other.
   virtual bool sameFileSystem(const std::string& a, const std::string& b) = 0;
 
-  // Puts the folder `work` in the place of the folder `target` beside it,
-  // in one step, when `target` is empty: `work` takes target's permissions
-  // and owner, and the empty folder that was `target` is removed. false,
-  // with nothing changed, when `target` is not empty or the exchange
-  // cannot be made (a mount point, a file system without it).
-  virtual bool replaceEmptyFolder(const std::string& work, const std::string& target) = 0;
+  // Puts the folder `work` in the place of the folder `target` beside it
+  // when `target` holds nothing but folders (a board's main folder holds
+  // its other folders): those move into `work` first, then the two trade
+  // places in one step, `work` taking target's permissions and owner, and
+  // the empty folder that was `target` is removed. Whatever ends the
+  // process, every folder is in `target` or in `work`, and a cleanup of
+  // abandoned work in their parent (removeAbandoned) puts back those in
+  // `work`. false, with nothing changed, when `target` holds anything else
+  // or a step cannot be made (a mount point, a file system without the
+  // exchange).
+  virtual bool replaceFolder(const std::string& work, const std::string& target) = 0;
 
   // Removes a folder and everything in it; links inside are removed, never
   // followed. Failures are ignored. A work folder's mark goes with it.

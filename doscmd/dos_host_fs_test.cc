@@ -223,29 +223,155 @@ TEST_F(DosHostFsTest, AsRootAFileGetsAnOwnerThatExists) {
   EXPECT_EQ(st.st_gid, 0u);
 }
 
-TEST_F(DosHostFsTest, AnEmptyFolderIsReplacedWholeAndOnlyAnEmptyOne) {
+TEST_F(DosHostFsTest, AFolderOfFoldersIsReplacedWholeAndOnlyOneOfFoldersOnly) {
   using fs::perms;
-  for (const char* name : {"work", "work2", "target", "full"})
+  for (const char* name : {"work", "work2", "work3", "empty", "target", "full"})
     fs::create_directory(at(name));
-  write(at("work/new"), "new");
-  write(at("work2/new"), "new");
-  write(at("full/kept"), "kept");
-  fs::permissions(at("work"), perms::owner_all);
-  fs::permissions(at("work2"), perms::owner_all);
+  for (const char* name : {"work", "work2", "work3"}) {
+    write(at(name) + "/new", "new");
+    fs::permissions(at(name), perms::owner_all);
+  }
+  fs::create_directories(at("target/MSGS/NETMAIL"));
+  write(at("target/MSGS/kept"), "kept");
+  fs::create_directory(at("target/DATA"));
   const perms shared =
       perms::owner_all | perms::group_read | perms::group_exec | perms::others_exec;
   fs::permissions(at("target"), shared);
-  ASSERT_TRUE(host_.replaceEmptyFolder(at("work"), at("target")));
+  ASSERT_TRUE(host_.replaceFolder(at("work"), at("target")));
   EXPECT_EQ(read(at("target/new")), "new");
+  EXPECT_EQ(read(at("target/MSGS/kept")), "kept");
+  EXPECT_TRUE(fs::is_directory(at("target/MSGS/NETMAIL")));
+  EXPECT_TRUE(fs::is_directory(at("target/DATA")));
+  EXPECT_FALSE(fs::exists(at("target/.doscmd-return")));
   EXPECT_EQ(fs::status(at("target")).permissions(), shared);  // the target's, not the work's
   EXPECT_FALSE(fs::exists(at("work")));
-  // A folder that holds something (put there since it was read, say) is
-  // not replaced: both are as they were.
-  EXPECT_FALSE(host_.replaceEmptyFolder(at("work2"), at("full")));
-  EXPECT_EQ(read(at("full/kept")), "kept");
+  ASSERT_TRUE(host_.replaceFolder(at("work2"), at("empty")));
+  EXPECT_EQ(read(at("empty/new")), "new");
+
+  // A folder that holds a file (put there since it was read, say) or a
+  // link is not replaced; nor one whose folder cannot go into the work (one
+  // of that name is there). Both are as they were.
+  write(at("full/kept"), "kept");
+  fs::create_directory(at("full/A"));
+  EXPECT_FALSE(host_.replaceFolder(at("work3"), at("full")));
+  fs::remove(at("full/kept"));
+  fs::create_directory_symlink(at("full/A"), at("full/link"));
+  EXPECT_FALSE(host_.replaceFolder(at("work3"), at("full")));
+  fs::remove(at("full/link"));
+  fs::create_directory(at("full/B"));
+  write(at("full/B/kept"), "kept");
+  fs::create_directory(at("work3/B"));
+  EXPECT_FALSE(host_.replaceFolder(at("work3"), at("full")));
+  EXPECT_EQ(read(at("full/B/kept")), "kept");
+  EXPECT_TRUE(fs::is_directory(at("full/A")));
+  EXPECT_TRUE(fs::is_empty(at("work3/B")));
+  EXPECT_FALSE(fs::exists(at("work3/A")));
+  EXPECT_FALSE(fs::exists(at("work3/.doscmd-return")));
   EXPECT_FALSE(fs::exists(at("full/new")));
-  EXPECT_EQ(read(at("work2/new")), "new");
-  EXPECT_EQ(fs::status(at("work2")).permissions(), perms::owner_all);
+  EXPECT_EQ(read(at("work3/new")), "new");
+  EXPECT_EQ(fs::status(at("work3")).permissions(), perms::owner_all);
+}
+
+// What a run killed during a swap can leave, each as a cleanup finds it:
+// the folders on their way into the work go back into the target, and a
+// note left in the target once the work was in place goes.
+TEST_F(DosHostFsTest, ACleanupPutsBackTheFoldersAKilledSwapHadInItsWork) {
+  fs::create_directories(at("RG/DATA"));
+  fs::create_directories(at(".doscmd-AbC123/MSGS/NETMAIL"));
+  write(at(".doscmd-AbC123/MSGS/kept"), "kept");
+  write(at(".doscmd-AbC123/M1"), "unzipped");
+  fs::create_symlink("RG", at(".doscmd-AbC123/.doscmd-return"));
+  EXPECT_TRUE(host_.removeAbandoned(root_, ".doscmd-AbC123"));
+  EXPECT_EQ(read(at("RG/MSGS/kept")), "kept");
+  EXPECT_TRUE(fs::is_directory(at("RG/MSGS/NETMAIL")));
+  EXPECT_TRUE(fs::is_directory(at("RG/DATA")));
+  EXPECT_FALSE(fs::exists(at("RG/M1")));
+  EXPECT_FALSE(fs::exists(at(".doscmd-AbC123")));
+
+  // A folder that cannot go back (one of its name is there again) keeps
+  // the work where it is, with all it holds.
+  fs::create_directories(at(".doscmd-x1y2z3/MSGS"));
+  write(at(".doscmd-x1y2z3/MSGS/older"), "older");
+  fs::create_symlink("RG", at(".doscmd-x1y2z3/.doscmd-return"));
+  EXPECT_FALSE(host_.removeAbandoned(root_, ".doscmd-x1y2z3"));
+  EXPECT_EQ(read(at(".doscmd-x1y2z3/MSGS/older")), "older");
+  EXPECT_EQ(read(at("RG/MSGS/kept")), "kept");
+
+  fs::create_symlink("RG", at("RG/.doscmd-return"));
+  EXPECT_TRUE(host_.removeAbandoned(at("RG"), ".doscmd-return"));
+  EXPECT_FALSE(fs::is_symlink(at("RG/.doscmd-return")));
+}
+
+// A run killed at a real moment of a swap of many folders: each folder is
+// in the target or in the work, and the cleanup puts the target back whole.
+TEST_F(DosHostFsTest, AKillDuringAFolderSwapLosesNoFolder) {
+  constexpr int kFolders = 2000;
+  const std::string target = at("RG");
+  const std::string root = root_;
+  bool killedHalfWay = false;
+  for (int attempt = 0; attempt < 3 && !killedHalfWay; ++attempt) {
+    fs::remove_all(target);
+    for (int i = 0; i < kFolders; ++i) {
+      fs::create_directories(target + "/F" + std::to_string(i));
+      write(target + "/F" + std::to_string(i) + "/kept", std::to_string(i));
+    }
+    int made[2];
+    ASSERT_EQ(::pipe(made), 0);
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(made[0]);
+      DosHostFs& fs = systemDosHostFs();
+      std::optional<std::string> work = fs.makePrivateFolder(root);
+      if (!work) ::_exit(1);
+      write(*work + "/M1", "unzipped");
+      if (::write(made[1], work->data(), work->size()) != static_cast<ssize_t>(work->size())) {
+        ::_exit(1);
+      }
+      ::close(made[1]);
+      fs.replaceFolder(*work, target);
+      ::_exit(0);
+    }
+    ::close(made[1]);
+    std::string work;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(made[0], buffer, sizeof buffer)) > 0;)
+      work.append(buffer, static_cast<std::size_t>(n));
+    ::close(made[0]);
+    ASSERT_FALSE(work.empty());
+    // The kill comes once half the folders have left the target: its link
+    // count is two and one for each folder in it.
+    int status = 0;
+    struct stat st;
+    while (::waitpid(child, &status, WNOHANG) == 0 &&
+           (::stat(target.c_str(), &st) != 0 || st.st_nlink > 2 + kFolders / 2)) {
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+
+    if (fs::exists(work)) {
+      killedHalfWay = fs::is_symlink(work + "/.doscmd-return");
+      auto folders = [](const std::string& in) {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(in))
+          count += entry.is_directory() && !entry.is_symlink();
+        return count;
+      };
+      EXPECT_EQ(folders(target) + folders(work), kFolders);
+      EXPECT_TRUE(host_.removeAbandoned(root_, fs::path(work).filename()));
+    }
+    EXPECT_FALSE(fs::exists(work));
+    int back = 0;
+    for (const auto& entry : fs::directory_iterator(target)) {
+      if (!entry.is_directory()) continue;
+      const std::string name = entry.path().filename();
+      EXPECT_EQ(read(entry.path() / "kept"), name.substr(1));
+      ++back;
+    }
+    EXPECT_EQ(back, kFolders);
+  }
+  EXPECT_TRUE(killedHalfWay) << "no kill landed while folders were on their way";
 }
 
 TEST_F(DosHostFsTest, APrivateFolderIsRemovedWithoutFollowingItsLinks) {

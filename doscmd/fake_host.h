@@ -32,7 +32,7 @@ struct FakeNode {
   int id = 0;             // the same file under two names shares an id (a hard link)
   std::uint32_t uid = 0;  // the owner and group
   std::uint32_t gid = 0;
-  bool link = false;      // an `other` that is a symbolic link
+  bool link = false;  // an `other` that is a symbolic link
 };
 
 inline FakeNode folderNode() {
@@ -227,10 +227,18 @@ class FakeHostFs final : public archset::DosHostFs {
   }
 
   int replacements = 0;  // folders put in place whole
-  bool replaceEmptyFolder(const std::string& work, const std::string& target) override {
+  bool replaceFolder(const std::string& work, const std::string& target) override {
     onPath(work);
     onPath(target);
-    if (!isFolder(work) || !isFolder(target) || !pathsBelow(target).empty()) return false;
+    if (!isFolder(work) || !isFolder(target)) return false;
+    for (const std::string& below : pathsBelow(target)) {
+      if (parentOf(below) == target &&
+          (!isFolder(below) || archset::isWorkName(below.substr(target.size() + 1)))) {
+        return false;
+      }
+    }
+    // The target's folders stay where they are, and the work's entries
+    // join them: the same tree as moving the folders and trading places.
     for (const std::string& below : pathsBelow(work)) {
       nodes_[target + below.substr(work.size())] = nodes_[below];
       nodes_.erase(below);

@@ -124,13 +124,23 @@ class Restore {
   }
 
   // The target is read once: what is there, and what an earlier run left.
+  // A target of folders only can take the work whole, from beside it,
+  // where a run killed half way through that may have left some of those
+  // folders: they go back first, and the target is read again.
   bool readTarget() {
     std::optional<std::vector<HostEntry>> existing = listWithoutAbandonedWork(session_.fs, target_);
+    holdsOnlyFolders_ =
+        existing && std::all_of(existing->begin(), existing->end(), [](const HostEntry& entry) {
+          return entry.kind == HostKind::folder;
+        });
+    if (mayWorkBeside()) {
+      listWithoutAbandonedWork(session_.fs, parent());
+      existing = listWithoutAbandonedWork(session_.fs, target_);
+    }
     if (!existing) {
       refuse(kCannotDo, kAccessDenied);
       return false;
     }
-    wasEmpty_ = existing->empty();
     index_.emplace(std::move(*existing));
     return true;
   }
@@ -172,15 +182,14 @@ class Restore {
            name.find('\0') == std::string::npos && !archset::isWorkName(name);
   }
 
-  // Into an empty folder (a restore onto a new disk), unzip works in a
-  // folder beside it that then takes its place whole; otherwise inside
-  // it, and each file is moved in. Either way the work stays on the
-  // target's file system and inside its drive.
+  // Into a folder without files (a restore onto a new disk), unzip works
+  // in a folder beside it that then takes its place whole, with the
+  // folders it held; otherwise inside it, and each file is moved in.
+  // Either way the work stays on the target's file system and inside its
+  // drive.
   bool makeWork() {
-    const std::string parent = target_.substr(0, target_.rfind('/'));
-    if (wasEmpty_ && !isRoot_ && !parent.empty() && session_.fs.sameFileSystem(parent, target_)) {
-      listWithoutAbandonedWork(session_.fs, parent);
-      work_.emplace(session_.fs, parent);
+    if (mayWorkBeside() && session_.fs.sameFileSystem(parent(), target_)) {
+      work_.emplace(session_.fs, parent());
       besideTarget_ = work_->path().has_value();  // none where the user may not write
     }
     if (!besideTarget_) work_.emplace(session_.fs, target_);
@@ -329,8 +338,8 @@ class Restore {
   // be, those moved already go back, and the files they replaced with
   // them.
   void putInPlace() {
-    // The work is beside the target only when the target was empty, so
-    // that nothing was asked about and nothing declined.
+    // The work is beside the target only when the target held no files,
+    // so that nothing was asked about and nothing declined.
     if (besideTarget_ && swapWhole()) return sayExtracted();
     std::vector<HostResult> moved = session_.fs.moveFiles(workPath(), target_, placements_);
     if (moved.size() == placements_.size() &&
@@ -361,7 +370,7 @@ class Restore {
       if (entry.kind != HostKind::file)
         session_.fs.removeTree(joinHostPath(workPath(), entry.name));
     }
-    return session_.fs.replaceEmptyFolder(workPath(), target_);
+    return session_.fs.replaceFolder(workPath(), target_);
   }
 
   void sayExtracted() {
@@ -370,13 +379,16 @@ class Restore {
   }
 
   const std::string& workPath() const { return *work_->path(); }
+  std::string parent() const { return target_.substr(0, target_.rfind('/')); }
+  // Beside the target is still inside its drive.
+  bool mayWorkBeside() const { return holdsOnlyFolders_ && !isRoot_ && !parent().empty(); }
 
   Session& session_;
   const ArchiveFile archive_;
   const std::string target_;
   const bool isRoot_;  // the target is its drive's root
   const std::string notExtracted_;
-  bool wasEmpty_ = false;
+  bool holdsOnlyFolders_ = false;                     // the target held no files (and nothing else)
   std::optional<FolderIndex> index_;                  // the target as it was
   std::unordered_map<std::string, ZipEntry> byName_;  // the archive's files by host name
   std::optional<WorkFolder> work_;

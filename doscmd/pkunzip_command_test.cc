@@ -56,6 +56,23 @@ TEST_F(PkunzipTest, OnlyRegularFilesReachTheTarget) {
   EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), "new two");
 }
 
+// A board's main folder on a new disk holds its other folders only: it is
+// taken whole too, and keeps them.
+TEST_F(PkunzipTest, AFolderOfFoldersOnlyIsReplacedWholeWithItsFolders) {
+  host_.fs.addFile("/c/RG/MSGS/GENERAL.MSG", "restored before");
+  host_.fs.addFolder("/c/RG/DATA");
+  host_.run("PKUNZIP BBSMSG.ZIP C:\\RG");
+  ASSERT_EQ(host_.spawn.runs.size(), 1u);
+  EXPECT_EQ(host_.spawn.runs[0].args.at(5), "/c/.doscmd-000001");
+  EXPECT_EQ(host_.fs.replacements, 1);
+  EXPECT_EQ(host_.status, kDone);
+  EXPECT_EQ(host_.fs.pathsBelow("/c/RG"),
+            (Args{"/c/RG/DATA", "/c/RG/GENERAL.MSG", "/c/RG/MSGS", "/c/RG/MSGS/GENERAL.MSG",
+                  "/c/RG/two"}));
+  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/GENERAL.MSG"), "restored before");
+  EXPECT_EQ(host_.fs.content("/c/RG/GENERAL.MSG"), "new general");
+}
+
 TEST_F(PkunzipTest, IntoAFolderThatHoldsFilesOrIsADriveOrMountedEachFileIsMovedIn) {
   host_.fs.addFolder("/c/RG/DATA");
   host_.fs.addFolder("/c/RG/EMPTY");

@@ -36,8 +36,15 @@ class ConfigFile::FileBytes final : public ByteSource {
   std::array<char, 4096> buffer_;
 };
 
+ConfigFile::ConfigFile(OpenFiles& openFiles) : openFiles_(openFiles), fileSystem_(nullptr) {}
+
 ConfigFile::ConfigFile(OpenFiles& openFiles, FileSystem& fileSystem)
-    : openFiles_(openFiles), fileSystem_(fileSystem) {}
+    : openFiles_(openFiles), fileSystem_(&fileSystem) {}
+
+FileSystem& ConfigFile::fileSystem() {
+  if (!fileSystem_) fileSystem_ = &systemFileSystem();
+  return *fileSystem_;
+}
 
 ConfigFile::~ConfigFile() {
   if (file_) openFiles_.remove(*this);
@@ -48,13 +55,13 @@ void ConfigFile::open(Use use, CallSite where) {
   if (file_) closeAt(where);
   const FileOpenMode existing = writing ? FileOpenMode::writeExisting : FileOpenMode::read;
   std::string name(kConfigFileName);
-  FileOpen opened = fileSystem_.open(name, existing);
+  FileOpen opened = fileSystem().open(name, existing);
   if (!opened.file && opened.status.missing()) {
-    if (auto variant = caseVariantOf(kConfigFileName, fileSystem_.currentDirectoryNames())) {
+    if (auto variant = caseVariantOf(kConfigFileName, fileSystem().currentDirectoryNames())) {
       name = *variant;
-      opened = fileSystem_.open(name, existing);
+      opened = fileSystem().open(name, existing);
     } else if (writing) {
-      opened = fileSystem_.open(name, FileOpenMode::writeOrCreate);
+      opened = fileSystem().open(name, FileOpenMode::writeOrCreate);
     }
   }
   if (!opened.file) failRun(errorCodeOf(opened.status), where);
@@ -75,7 +82,7 @@ void ConfigFile::appendValue(std::string_view value, CallSite where) {
 }
 
 void ConfigFile::store(std::string records, CallSite where) {
-  FileReplace made = fileSystem_.replace(name_);
+  FileReplace made = fileSystem().replace(name_);
   if (!made.replacement) releaseAndFail(errorCodeOf(made.status), where);
   FileWrite wrote = made.replacement->write(records);
   if (!wrote.status.ok()) releaseAndFail(errorCodeOf(wrote.status), where);

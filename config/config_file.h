@@ -46,7 +46,10 @@ std::string configRecord(std::string_view value);
 // the file then holds the new version.
 class ConfigFile final : public OpenFile {
  public:
-  explicit ConfigFile(OpenFiles& openFiles, FileSystem& fileSystem = systemFileSystem());
+  // The file in the system's file system, looked up at the first open: a
+  // run that never opens the file (the help) does not make it.
+  explicit ConfigFile(OpenFiles& openFiles);
+  ConfigFile(OpenFiles& openFiles, FileSystem& fileSystem);
   ConfigFile(const ConfigFile&) = delete;
   ConfigFile& operator=(const ConfigFile&) = delete;
   // Releases a file still open without reporting anything; the end of the
@@ -90,13 +93,14 @@ class ConfigFile final : public OpenFile {
 
   void closeAt(CallSite where);
   void open(Use use, CallSite where);
+  FileSystem& fileSystem();
   // Puts records in the file's place through a replacement; they are then
   // records_.
   void store(std::string records, CallSite where);
   [[noreturn]] void releaseAndFail(ErrorCode code, CallSite where);
 
   OpenFiles& openFiles_;
-  FileSystem& fileSystem_;
+  FileSystem* fileSystem_;  // null: the system's, not looked up yet
   std::unique_ptr<File> file_;
   std::string name_;     // the name the file was found or made under
   std::string records_;  // what the file holds since the open for writing

@@ -250,12 +250,14 @@ PosixProcessLauncher::PosixProcessLauncher(bool (*signalIgnoredAtStart)(int))
     : signalIgnoredAtStart_(signalIgnoredAtStart) {
   sigemptyset(&startMask_);
   ::pthread_sigmask(SIG_SETMASK, nullptr, &startMask_);
-  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
 LaunchOutcome PosixProcessLauncher::run(const std::string& path,
                                         const std::vector<std::string>& arguments,
                                         const std::vector<std::string>& environment) {
+  // The processes a command leaves behind become this process's children,
+  // so that the end of the program finds them: from the first command on.
+  if (!subreaper_) subreaper_ = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
   SpawnRequest request;
   request.path = path;
   request.argv.reserve(arguments.size() + 1);

@@ -100,6 +100,7 @@ class PosixProcessLauncher final : public ProcessLauncher {
  private:
   bool (*signalIgnoredAtStart_)(int);
   sigset_t startMask_;
+  bool subreaper_ = false;  // the processes left behind are this one's
 };
 
 // How long the processes of a command are given to end after the signal

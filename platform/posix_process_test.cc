@@ -63,6 +63,28 @@ TEST(PosixProcessLauncher, StartsTheFileWithExactlyItsArgumentsAndEnvironment) {
                         dir.path().string() + "\n");
 }
 
+// What a command leaves running is taken on by the program when the
+// command's interpreter ends, so that the end of the program finds it.
+TEST(PosixProcessLauncher, WhatACommandLeavesRunningBecomesTheProgramsChild) {
+  ScopedTempDir dir;
+  std::string result = runInChild([] {
+    PosixProcessLauncher launcher(noneIgnored);
+    if (launcher.run("/bin/sh", {"-c", "sleep 8 & echo $! > left"}, {}) != LaunchOutcome::ended)
+      return std::string("<not started>");
+    const pid_t left = std::stoi(readFile("left"));
+    // The parent is the fourth field of its stat, after the name in brackets.
+    const std::string line = readFile("/proc/" + std::to_string(left) + "/stat");
+    std::istringstream stat(line.substr(line.rfind(')') + 1));
+    std::string state;
+    pid_t parent = 0;
+    stat >> state >> parent;
+    ::kill(left, SIGKILL);
+    ::waitpid(left, nullptr, 0);
+    return std::string(parent == ::getpid() ? "ours" : "parent " + std::to_string(parent));
+  });
+  EXPECT_EQ(result, "ours");
+}
+
 volatile sig_atomic_t signalsNoted = 0;
 void noteSignal(int) {
   signalsNoted = signalsNoted + 1;

@@ -1,5 +1,6 @@
 #include "platform/shown_name.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/cp437.h"
@@ -69,6 +70,10 @@ bool isValidUtf8(std::string_view text) {
 }  // namespace
 
 std::string printableName(std::string_view name) {
+  // Most names are printable ASCII, shown as they are.
+  if (std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7f; })) {
+    return std::string(name);
+  }
   std::string shown;
   shown.reserve(name.size());
   if (!isValidUtf8(name)) {

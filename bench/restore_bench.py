@@ -10,8 +10,9 @@ alternating in one run, `runs` (default 3) of each of
 
   restore into empty folders
     archset  archset /U with COMSPEC=doscmd: six MD, six PKUNZIP.EXE (each
-             doscmd starting unzip into a work folder and moving the files
-             into place), COPY ARCHSET.EXE and COPY RGARCH.CFG;
+             doscmd starting unzip into a work folder beside the folder,
+             which holds no files yet, and putting it in the folder's place
+             with the folders it holds), COPY ARCHSET.EXE and COPY RGARCH.CFG;
     direct   mkdir -p of the six directories, six `unzip -q -o -j ARCHIVE
              -d DIR`, two cp.
   restore over the existing files

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "lifecycle/run_end_for_test.h"
 #include "lifecycle/text_length.h"
 #include "platform/child_process_for_test.h"
+#include "platform/file.h"
 #include "platform/temp_dir_for_test.h"
 
 namespace archset {
@@ -75,7 +77,8 @@ class ConfigFileOnDisk : public ::testing::Test {
 
   ScopedTempDir dir_;
   OpenFiles openFiles_;
-  ConfigFile file_{openFiles_};
+  std::unique_ptr<FileSystem> fileSystem_ = newSystemFileSystem();
+  ConfigFile file_{openFiles_, *fileSystem_};
 };
 
 TEST_F(ConfigFileOnDisk, StoresEachValueBetweenQuotesWithCrLf) {

@@ -153,4 +153,9 @@ class FileSystem {
 // The host's file system.
 FileSystem& systemFileSystem();
 
+// Another file system of the host's, which knows nothing of what the first
+// has done (its leftovers cleaned, its files replaced): as a new run would
+// find it, for each test its own.
+std::unique_ptr<FileSystem> newSystemFileSystem();
+
 }  // namespace archset

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -404,6 +405,10 @@ void removeReplacementFromSignal() {
 FileSystem& systemFileSystem() {
   static PosixFileSystem fileSystem;
   return fileSystem;
+}
+
+std::unique_ptr<FileSystem> newSystemFileSystem() {
+  return std::make_unique<PosixFileSystem>();
 }
 
 }  // namespace archset

@@ -369,4 +369,8 @@ FileSystem& systemFileSystem() {
   return fileSystem;
 }
 
+std::unique_ptr<FileSystem> newSystemFileSystem() {
+  return std::make_unique<WinFileSystem>();
+}
+
 }  // namespace archset

@@ -53,6 +53,11 @@ HostResult resultOf(int error) {
   }
 }
 
+// The path of the entry `name` of `folder`.
+std::string pathIn(const std::string& folder, const std::string& name) {
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
 std::string parentOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -191,7 +196,7 @@ class PosixDosHostFs final : public DosHostFs {
       return std::nullopt;
     }
     struct stat st;
-    std::string path = folder.ends_with('/') ? folder + name : folder + "/" + name;
+    std::string path = pathIn(folder, name);
     if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
     HostEntry found{name};
     describe(st, found);
@@ -270,7 +275,7 @@ class PosixDosHostFs final : public DosHostFs {
 
   bool removeAbandoned(const std::string& folder, const std::string& name) override {
     if (!isWorkName(name)) return false;
-    std::string path = folder.ends_with('/') ? folder + name : folder + "/" + name;
+    std::string path = pathIn(folder, name);
     // A note that a killed run left in its target once its work was in
     // place: it guards nothing any more.
     struct stat st;
@@ -337,8 +342,7 @@ class PosixDosHostFs final : public DosHostFs {
 
   bool flushToDisk(const std::string& folder, const std::vector<std::string>& names) override {
     // Opened for reading, so that it serves syncfs as well as openat.
-    Descriptor at(retryOnInterrupt(
-        [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
+    Descriptor at(openFolder(folder));
     if (at.get() < 0) return false;
     if (names.size() > 1) return retryOnInterrupt([&] { return ::syncfs(at.get()); }) == 0;
     for (const std::string& name : names) {
@@ -385,7 +389,7 @@ class PosixDosHostFs final : public DosHostFs {
     const uid_t user = knownUser(uid) ? uid : static_cast<uid_t>(-1);
     const gid_t group = knownGroup(gid) ? gid : static_cast<gid_t>(-1);
     if (user == static_cast<uid_t>(-1) && group == static_cast<gid_t>(-1)) return HostResult::done;
-    const std::string path = folder.ends_with('/') ? folder + name : folder + "/" + name;
+    const std::string path = pathIn(folder, name);
     return ::lchown(path.c_str(), user, group) == 0 ? HostResult::done : resultOf(errno);
   }
 
@@ -524,7 +528,7 @@ class PosixDosHostFs final : public DosHostFs {
         target.find('/') != std::string_view::npos) {
       return false;  // not a note of ours: whatever it holds is kept
     }
-    Descriptor into(openFolder(parent + "/" + std::string(target)));
+    Descriptor into(openFolder(pathIn(parent, std::string(target))));
     std::optional<std::vector<HostEntry>> entries;
     if (into.get() >= 0) entries = entriesOf(::dup(work));
     if (!entries) return false;

@@ -315,12 +315,8 @@ class PosixDosHostFs final : public DosHostFs {
 
   std::vector<HostResult> moveFiles(const std::string& fromFolder, const std::string& toFolder,
                                     const std::vector<FileMove>& moves) override {
-    auto openFolder = [](const std::string& path) {
-      return retryOnInterrupt(
-          [&] { return ::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
-    };
-    Descriptor from(openFolder(fromFolder));
-    Descriptor to(from.get() < 0 ? -1 : openFolder(toFolder));
+    Descriptor from(openFolderToName(fromFolder));
+    Descriptor to(from.get() < 0 ? -1 : openFolderToName(toFolder));
     // Nothing is tried when a folder cannot be opened: the first move is
     // the failure, the one result.
     if (to.get() < 0) {
@@ -464,6 +460,13 @@ class PosixDosHostFs final : public DosHostFs {
   static int openFolder(const std::string& path) {
     return retryOnInterrupt(
         [&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+  }
+
+  // A folder only to name its entries by (renameat): it need not be
+  // readable.
+  static int openFolderToName(const std::string& path) {
+    return retryOnInterrupt(
+        [&] { return ::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
   }
 
   // The entries of the folder open at `fd`, as list() gives them; the

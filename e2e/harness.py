@@ -291,6 +291,13 @@ class ScratchDrives:
         self.drive_a = self.mkdir(drive_a)
         self.drive_c = self.mkdir(drive_c)
 
+    def make_doscmd_drives(self, drive_a, drive_c):
+        """make_drives, plus the doscmd binary (self.doscmd) and an
+        environment mapping the two drives (self.env)."""
+        self.doscmd = binary("doscmd")
+        self.make_drives(drive_a, drive_c)
+        self.env = clean_env(DOSDRIVE_A=self.drive_a, DOSDRIVE_C=self.drive_c)
+
     def mkdir(self, *parts):
         path = os.path.join(self.top, *parts)
         os.makedirs(path, exist_ok=True)

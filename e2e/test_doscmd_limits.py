@@ -57,9 +57,7 @@ def terminal_safe(raw):
 
 class Limits(harness.ScratchDrives, unittest.TestCase):
     def setUp(self):
-        self.doscmd = harness.binary("doscmd")
-        self.make_drives("floppy", "bbs")
-        self.env = harness.clean_env(DOSDRIVE_A=self.drive_a, DOSDRIVE_C=self.drive_c)
+        self.make_doscmd_drives("floppy", "bbs")
         self.mounted = []
         self.addCleanup(self.unmount)
         self.msgs = self.mkdir("bbs", "MSGS")

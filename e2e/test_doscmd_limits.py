@@ -70,6 +70,14 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
     child_of = faults.Faults.child_of
     work_folder = faults.Faults.work_folder
 
+    def work_folder_on_a(self, term, what):
+        """Waits, reading the terminal, for doscmd's work folder on drive A:."""
+        return faults.wait_until(
+            lambda: term.pump(0.01) and next((os.path.join(self.drive_a, n)
+                                              for n in os.listdir(self.drive_a)
+                                              if n.startswith(".doscmd-")), None),
+            what=what)
+
     def start(self, line, limits=(), cwd=None):
         def apply():
             for which, value in limits:
@@ -286,11 +294,7 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
         self.old_archive()
         before = self.snapshot(self.drive_a)
         term = harness.Terminal([self.doscmd, "/C", PKZIP], cwd=self.drive_a, env=self.env)
-        work = faults.wait_until(
-            lambda: term.pump(0.01) and next((os.path.join(self.drive_a, n)
-                                              for n in os.listdir(self.drive_a)
-                                              if n.startswith(".doscmd-")), None),
-            what="the work folder")
+        work = self.work_folder_on_a(term, "the work folder")
         faults.wait_until(lambda: term.pump(0.01) and faults.bytes_below(work) > 0,
                           what="zip's work")
         term.send("\x03")  # the terminal's break key: SIGINT to doscmd
@@ -318,11 +322,7 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
             ["C:\\" + d.replace("/", "\\") for d in dirs[:6]] + ["A"]))
         env = dict(self.env, COMSPEC=self.doscmd)
         term = harness.Terminal([os.path.join(main, "archset"), "/B"], cwd=main, env=env)
-        work = faults.wait_until(
-            lambda: term.pump(0.01) and next((os.path.join(self.drive_a, n)
-                                              for n in os.listdir(self.drive_a)
-                                              if n.startswith(".doscmd-")), None),
-            what="the messages archive's work folder")
+        work = self.work_folder_on_a(term, "the messages archive's work folder")
         faults.wait_until(lambda: term.pump(0.01) and faults.bytes_below(work) > 0,
                           what="zip's work")
         term.send("\x03")

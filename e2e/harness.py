@@ -41,6 +41,20 @@ _ANSI_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "whi
 # The PC text colours the program uses, by their number.
 CYAN, LIGHT_GREY, DARK_GREY, LIGHT_CYAN, BRIGHT_WHITE = 3, 7, 8, 11, 15
 
+# The program's banner line, the colour of each of its characters, and the
+# help screen's lines.
+BANNER = "ArchivSet ver1.0 Alpha"
+BANNER_COLOURS = ([BRIGHT_WHITE, LIGHT_CYAN, CYAN, DARK_GREY, DARK_GREY, DARK_GREY, BRIGHT_WHITE,
+                   LIGHT_GREY] + [DARK_GREY] * (len(BANNER) - 8))
+HELP = [
+    "Extra Help:",
+    "  /B - Backup Renegade using config file (rgarch.cfg)",
+    "  /E - Edit Config file",
+    "  /U - Unpack renegade backup files into Renegade! (will completely re-install",
+    "  RG for you with all old settings, etc)",
+    "  /D - Go directly to the config file editor.  Don't ask for paths before.",
+]
+
 
 def pc_colour(char):
     """The PC colour number (0-15) of a pyte cell's foreground."""
@@ -290,6 +304,13 @@ class ScratchDrives:
         self.addCleanup(tmp.__exit__, None, None, None)
         self.drive_a = self.mkdir(drive_a)
         self.drive_c = self.mkdir(drive_c)
+
+    def make_doscmd_drives(self, drive_a, drive_c):
+        """make_drives, plus the doscmd binary (self.doscmd) and an
+        environment mapping the two drives (self.env)."""
+        self.doscmd = binary("doscmd")
+        self.make_drives(drive_a, drive_c)
+        self.env = clean_env(DOSDRIVE_A=self.drive_a, DOSDRIVE_C=self.drive_c)
 
     def mkdir(self, *parts):
         path = os.path.join(self.top, *parts)

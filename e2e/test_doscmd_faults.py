@@ -65,9 +65,7 @@ def bytes_below(folder):
 
 class Faults(harness.ScratchDrives, unittest.TestCase):
     def setUp(self):
-        self.doscmd = harness.binary("doscmd")
-        self.make_drives("floppy", "bbs")
-        self.env = harness.clean_env(DOSDRIVE_A=self.drive_a, DOSDRIVE_C=self.drive_c)
+        self.make_doscmd_drives("floppy", "bbs")
         self.mounted = []
         self.addCleanup(self.unmount)
         self.answers = harness.write_file(os.path.join(self.top, "answers"), b"A\n")

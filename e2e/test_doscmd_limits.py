@@ -57,9 +57,7 @@ def terminal_safe(raw):
 
 class Limits(harness.ScratchDrives, unittest.TestCase):
     def setUp(self):
-        self.doscmd = harness.binary("doscmd")
-        self.make_drives("floppy", "bbs")
-        self.env = harness.clean_env(DOSDRIVE_A=self.drive_a, DOSDRIVE_C=self.drive_c)
+        self.make_doscmd_drives("floppy", "bbs")
         self.mounted = []
         self.addCleanup(self.unmount)
         self.msgs = self.mkdir("bbs", "MSGS")
@@ -71,6 +69,14 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
     assert_nothing_left = faults.Faults.assert_nothing_left
     child_of = faults.Faults.child_of
     work_folder = faults.Faults.work_folder
+
+    def work_folder_on_a(self, term, what):
+        """Waits, reading the terminal, for doscmd's work folder on drive A:."""
+        return faults.wait_until(
+            lambda: term.pump(0.01) and next((os.path.join(self.drive_a, n)
+                                              for n in os.listdir(self.drive_a)
+                                              if n.startswith(".doscmd-")), None),
+            what=what)
 
     def start(self, line, limits=(), cwd=None):
         def apply():
@@ -288,11 +294,7 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
         self.old_archive()
         before = self.snapshot(self.drive_a)
         term = harness.Terminal([self.doscmd, "/C", PKZIP], cwd=self.drive_a, env=self.env)
-        work = faults.wait_until(
-            lambda: term.pump(0.01) and next((os.path.join(self.drive_a, n)
-                                              for n in os.listdir(self.drive_a)
-                                              if n.startswith(".doscmd-")), None),
-            what="the work folder")
+        work = self.work_folder_on_a(term, "the work folder")
         faults.wait_until(lambda: term.pump(0.01) and faults.bytes_below(work) > 0,
                           what="zip's work")
         term.send("\x03")  # the terminal's break key: SIGINT to doscmd
@@ -320,11 +322,7 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
             ["C:\\" + d.replace("/", "\\") for d in dirs[:6]] + ["A"]))
         env = dict(self.env, COMSPEC=self.doscmd)
         term = harness.Terminal([os.path.join(main, "archset"), "/B"], cwd=main, env=env)
-        work = faults.wait_until(
-            lambda: term.pump(0.01) and next((os.path.join(self.drive_a, n)
-                                              for n in os.listdir(self.drive_a)
-                                              if n.startswith(".doscmd-")), None),
-            what="the messages archive's work folder")
+        work = self.work_folder_on_a(term, "the messages archive's work folder")
         faults.wait_until(lambda: term.pump(0.01) and faults.bytes_below(work) > 0,
                           what="zip's work")
         term.send("\x03")

@@ -41,9 +41,7 @@ def files_in(folder):
 
 class Restore(harness.ScratchDrives, unittest.TestCase):
     def setUp(self):
-        self.doscmd = harness.binary("doscmd")
-        self.make_drives("floppy", "drive c")
-        self.env = harness.clean_env(DOSDRIVE_A=self.drive_a, DOSDRIVE_C=self.drive_c)
+        self.make_doscmd_drives("floppy", "drive c")
 
     def dos(self, line, stdin=b"", status=0, cwd=None):
         """Runs `doscmd /C line`; checks its status, returns its output."""

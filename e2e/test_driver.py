@@ -8,19 +8,7 @@ import unittest
 
 import harness
 
-BANNER = "ArchivSet ver1.0 Alpha"
-HELP = [
-    "Extra Help:",
-    "  /B - Backup Renegade using config file (rgarch.cfg)",
-    "  /E - Edit Config file",
-    "  /U - Unpack renegade backup files into Renegade! (will completely re-install",
-    "  RG for you with all old settings, etc)",
-    "  /D - Go directly to the config file editor.  Don't ask for paths before.",
-]
-# The colour of each character of the banner line.
-W, LC, C, DG, LG = (harness.BRIGHT_WHITE, harness.LIGHT_CYAN, harness.CYAN, harness.DARK_GREY,
-                    harness.LIGHT_GREY)
-BANNER_COLOURS = [W, LC, C, DG, DG, DG, W, LG] + [DG] * (len(BANNER) - 8)
+BANNER, BANNER_COLOURS, HELP = harness.BANNER, harness.BANNER_COLOURS, harness.HELP
 REPORT = re.compile(r"^File not found in module ARCHSET  at address [0-9A-F]{4}:[0-9A-F]{4}$")
 
 

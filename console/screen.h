@@ -9,11 +9,12 @@
 namespace archset {
 
 // One character cell of the screen: a byte of the console's code page and
-// its colours.
+// its colours. A cell is what it is set to: the screen sets every cell it
+// makes.
 struct Cell {
-  unsigned char byte = ' ';
-  unsigned char foreground = 7;
-  unsigned char background = 0;
+  unsigned char byte;
+  unsigned char foreground;
+  unsigned char background;
 
   friend bool operator==(const Cell&, const Cell&) = default;
 };

@@ -26,21 +26,28 @@ void fillCells(Cell* first, std::size_t count, Cell value) {
 }  // namespace
 
 Screen::Screen(int width, int height)
-    : width_(std::max(width, 1)),
-      height_(std::max(height, 2)),
-      cells_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {
-  fillCells(cells_.data(), cells_.size(), blank());
+    : width_(std::max(width, 1)), height_(std::max(height, 2)) {
+  clearedTo_ = blank();
 }
 
 const Cell& Screen::cell(int line, int column) const {
   assert(line >= 1 && line <= height_ && column >= 1 && column <= width_);
+  if (allCleared_) return clearedTo_;
   line = std::clamp(line, 1, height_);
   column = std::clamp(column, 1, width_);
   return cells_[static_cast<std::size_t>(line - 1) * width_ + (column - 1)];
 }
 
 Cell& Screen::at(int line, int column) {
+  makeCells();
   return const_cast<Cell&>(static_cast<const Screen&>(*this).cell(line, column));
+}
+
+void Screen::makeCells() {
+  if (!allCleared_) return;
+  cells_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+  fillCells(cells_.data(), cells_.size(), clearedTo_);
+  allCleared_ = false;
 }
 
 std::string Screen::lineText(int line) const {
@@ -67,7 +74,8 @@ void Screen::setColor(Color foreground) {
 }
 
 void Screen::clear() {
-  fillCells(cells_.data(), cells_.size(), blank());
+  clearedTo_ = blank();
+  allCleared_ = true;
   line_ = 1;
   column_ = 1;
   if (observer_) observer_->screenCleared();
@@ -106,6 +114,7 @@ void Screen::lineEnd() {
 }
 
 void Screen::scrollTextArea() {
+  makeCells();
   const std::size_t lineCells = static_cast<std::size_t>(width_);
   auto textAreaEnd = cells_.begin() + static_cast<std::ptrdiff_t>(lineCells * (height_ - 1));
   std::copy(cells_.begin() + static_cast<std::ptrdiff_t>(lineCells), textAreaEnd, cells_.begin());

@@ -113,6 +113,8 @@ class Screen {
 
  private:
   Cell& at(int line, int column);
+  // The cells of a screen that is all clearedTo_, before the first change.
+  void makeCells();
   Cell blank() const;
   void setCell(int line, int column, unsigned char byte);
   void scrollTextArea();
@@ -120,7 +122,12 @@ class Screen {
 
   int width_;
   int height_;
+  // While allCleared_, every cell is clearedTo_ and cells_ is not used: a
+  // screen that is cleared and never written to (the help written to a
+  // file) sets no cells at all.
   std::vector<Cell> cells_;
+  Cell clearedTo_{};
+  bool allCleared_ = true;
   int line_ = 1;
   int column_ = 1;
   int foreground_ = 7;

@@ -9,6 +9,9 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";
 // The smallest screen with a text area that can scroll.
 constexpr int kMinHeight = 3;
+// What held output usually comes to (the banner and the help), so that it
+// is gathered without growing.
+constexpr std::size_t kHeldRoom = 512;
 
 DisplaySize screenSize(const Display* display) {
   DisplaySize size = display ? display->size() : DisplaySize{};
@@ -91,7 +94,10 @@ class Console::Impl final : public ScreenObserver {
     }
   }
 
-  void holdOutput() { holding_ = true; }
+  void holdOutput() {
+    holding_ = true;
+    held_.reserve(kHeldRoom);
+  }
 
   void bell() {
     flush();
@@ -182,9 +188,24 @@ class Console::Impl final : public ScreenObserver {
   }
 
   // Plain bytes with CR LF line ends; the fit rule counts the columns
-  // written since the last line end, with no wrapping.
+  // written since the last line end, with no wrapping. Held output takes
+  // them as they come.
   void printToStdout(std::string_view text, Ending ending) {
+    if (holding_ && !outputIsTeletype()) {
+      appendForStdout(held_, text, ending);
+      return;
+    }
     std::string out;
+    appendForStdout(out, text, ending);
+    if (out.empty()) return;
+    if (outputIsTeletype()) {
+      toTeletype(out);
+    } else {
+      streams_.writeOutput(out);
+    }
+  }
+
+  void appendForStdout(std::string& out, std::string_view text, Ending ending) {
     const std::size_t width = static_cast<std::size_t>(screen_.width());
     const std::size_t left = stdoutColumn_ < width ? width - stdoutColumn_ : 0;
     if (!text.empty() && stdoutColumn_ != 0 && text.size() > left) {
@@ -196,14 +217,6 @@ class Console::Impl final : public ScreenObserver {
     if (ending == Ending::lineEnd) {
       out += kCrLf;
       stdoutColumn_ = 0;
-    }
-    if (out.empty()) return;
-    if (outputIsTeletype()) {
-      toTeletype(out);
-    } else if (holding_) {
-      held_ += out;
-    } else {
-      streams_.writeOutput(out);
     }
   }
 

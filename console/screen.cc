@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace archset {
 
@@ -9,22 +10,44 @@ namespace {
 
 constexpr int kFunctionKeyCellWidth = 8;
 
+// Sets count cells from first to value. A screen is thousands of
+// three-byte cells, slow to set one by one at every clear: a few are set so,
+// and each copy of those that are set doubles them.
+void fillCells(Cell* first, std::size_t count, Cell value) {
+  std::size_t set = std::min<std::size_t>(count, 64);
+  std::fill_n(first, set, value);
+  while (set < count) {
+    const std::size_t more = std::min(set, count - set);
+    std::memcpy(first + set, first, more * sizeof(Cell));
+    set += more;
+  }
+}
+
 }  // namespace
 
 Screen::Screen(int width, int height)
-    : width_(std::max(width, 1)),
-      height_(std::max(height, 2)),
-      cells_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {}
+    : width_(std::max(width, 1)), height_(std::max(height, 2)) {
+  clearedTo_ = blank();
+}
 
 const Cell& Screen::cell(int line, int column) const {
   assert(line >= 1 && line <= height_ && column >= 1 && column <= width_);
+  if (allCleared_) return clearedTo_;
   line = std::clamp(line, 1, height_);
   column = std::clamp(column, 1, width_);
   return cells_[static_cast<std::size_t>(line - 1) * width_ + (column - 1)];
 }
 
 Cell& Screen::at(int line, int column) {
+  makeCells();
   return const_cast<Cell&>(static_cast<const Screen&>(*this).cell(line, column));
+}
+
+void Screen::makeCells() {
+  if (!allCleared_) return;
+  cells_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+  fillCells(cells_.data(), cells_.size(), clearedTo_);
+  allCleared_ = false;
 }
 
 std::string Screen::lineText(int line) const {
@@ -51,7 +74,8 @@ void Screen::setColor(Color foreground) {
 }
 
 void Screen::clear() {
-  std::fill(cells_.begin(), cells_.end(), blank());
+  clearedTo_ = blank();
+  allCleared_ = true;
   line_ = 1;
   column_ = 1;
   if (observer_) observer_->screenCleared();
@@ -90,6 +114,7 @@ void Screen::lineEnd() {
 }
 
 void Screen::scrollTextArea() {
+  makeCells();
   const std::size_t lineCells = static_cast<std::size_t>(width_);
   auto textAreaEnd = cells_.begin() + static_cast<std::ptrdiff_t>(lineCells * (height_ - 1));
   std::copy(cells_.begin() + static_cast<std::ptrdiff_t>(lineCells), textAreaEnd, cells_.begin());

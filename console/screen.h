@@ -9,11 +9,12 @@
 namespace archset {
 
 // One character cell of the screen: a byte of the console's code page and
-// its colours.
+// its colours. A cell is what it is set to: the screen sets every cell it
+// makes.
 struct Cell {
-  unsigned char byte = ' ';
-  unsigned char foreground = 7;
-  unsigned char background = 0;
+  unsigned char byte;
+  unsigned char foreground;
+  unsigned char background;
 
   friend bool operator==(const Cell&, const Cell&) = default;
 };
@@ -112,6 +113,8 @@ class Screen {
 
  private:
   Cell& at(int line, int column);
+  // The cells of a screen that is all clearedTo_, before the first change.
+  void makeCells();
   Cell blank() const;
   void setCell(int line, int column, unsigned char byte);
   void scrollTextArea();
@@ -119,7 +122,12 @@ class Screen {
 
   int width_;
   int height_;
+  // While allCleared_, every cell is clearedTo_ and cells_ is not used: a
+  // screen that is cleared and never written to (the help written to a
+  // file) sets no cells at all.
   std::vector<Cell> cells_;
+  Cell clearedTo_{};
+  bool allCleared_ = true;
   int line_ = 1;
   int column_ = 1;
   int foreground_ = 7;

@@ -300,6 +300,15 @@ TEST(Screen, ClearTakesTheCurrentColoursEvenOnLineH) {
   screen.clear();
   EXPECT_EQ(screen.cell(4, 10), (Cell{' ', 3, 0}));
   EXPECT_EQ(screen.cell(1, 1), (Cell{' ', 3, 0}));
+  // The first scroll and write after it leave every other cell as cleared.
+  screen.setColor(Color::lightCyan);
+  screen.moveCursor(3, 1);
+  screen.lineEnd();  // scrolls: line 3 is blank in colour 11
+  screen.print("x");
+  EXPECT_EQ(screen.cell(3, 1), (Cell{'x', 11, 0}));
+  EXPECT_EQ(screen.cell(3, 2), (Cell{' ', 11, 0}));
+  EXPECT_EQ(screen.cell(2, 1), (Cell{' ', 3, 0}));
+  EXPECT_EQ(screen.cell(4, 1), (Cell{' ', 3, 0}));
 }
 
 // Every change reaches the observer, in order, so that a display can follow.

@@ -43,8 +43,9 @@ void endSequence(ErrorCode code, EndServices& services) {
 }  // namespace
 
 int endRun(RunEnd end, EndServices& services) {
-  // Whatever the run left of the memory set aside at start is the end's.
-  releaseMemoryReserve();
+  // Whatever the run left of the memory set aside at start is the end's, as
+  // it needs it.
+  giveMemoryReserveOnDemand();
   for (;;) {
     try {
       if (end.code == ErrorCode::breakKey) {

@@ -30,8 +30,10 @@ struct Run {
   ConfigEditor& editor;
 };
 
-// Runs the job of the option; returns when it is done.
-void runJob(Job job, Run& run) {
+// Runs the job of the option; returns when it is done. Kept apart from the
+// start: a job's locals take stack only while it runs, and the help, which
+// ends at once, stays within the stack pages the start touches.
+[[gnu::noinline]] void runJob(Job job, Run& run) {
   switch (job) {
     case Job::backup:
     case Job::restore: {

@@ -16,8 +16,14 @@ namespace archset {
 // False, with nothing installed, when not even the reserve could be had.
 bool setAsideMemoryReserve(void (*lastResort)());
 
-// Gives back all that is left of the reserve (the end of the run takes it).
+// Gives back all that is left of the reserve at once: for a run that is
+// failing, whose exception and report must find room.
 void releaseMemoryReserve();
+
+// Leaves the rest of the reserve to the end of the run: from now on, an
+// allocation that fails takes back one piece and tries again, instead of
+// throwing, until none is left. An end that needs no room gives nothing back.
+void giveMemoryReserveOnDemand();
 
 // Bytes of the reserve still held.
 unsigned long memoryReserveHeld();

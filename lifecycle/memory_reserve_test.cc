@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <new>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "platform/child_process_for_test.h"
 
@@ -73,6 +76,42 @@ TEST(MemoryReserve, ReleaseGivesBackAllThatIsLeft) {
     std::fputs("thrown", stdout);
   });
   EXPECT_EQ(end.output, "released ");
+  ASSERT_TRUE(WIFEXITED(end.status));
+  EXPECT_EQ(WEXITSTATUS(end.status), 42);
+}
+
+// At the end of a run the reserve is there as it is needed: an allocation
+// that fails takes back a piece and tries again, and only when none is left
+// does the last resort end the process. Under a real address-space limit,
+// the allocation that finds no room gets the room of one piece.
+TEST(MemoryReserve, OnDemandAFailedAllocationTakesAPieceAndTriesAgain) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator keeps no address-space limit";
+#endif
+  ChildEnd end = inChild([] {
+    if (!setAsideMemoryReserve(lastResort)) return;
+    giveMemoryReserveOnDemand();
+    const unsigned long full = memoryReserveHeld();
+    static char buffer[256];  // the output needs no allocation under the limit
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    // The process's address space as it is now, to the KiB: no more.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    unsigned long kib = 0;
+    while (std::getline(status, line))
+      if (line.starts_with("VmSize:")) kib = std::stoul(line.substr(7));
+    const rlimit limit{kib * 1024, RLIM_INFINITY};
+    if (kib == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return;
+    // Until the heap's own slack is used up, nothing is taken back; then
+    // one piece, and the allocation that needed it succeeds.
+    for (int i = 0; i < 4096 && memoryReserveHeld() == full; ++i)
+      static_cast<void>(new char[1024]);
+    if (memoryReserveHeld() == full - full / 16) std::fputs("one piece ", stdout);
+    std::fflush(stdout);
+    hugeAllocationFails();  // takes the rest, then ends in lastResort
+    std::fputs("thrown", stdout);
+  });
+  EXPECT_EQ(end.output, "one piece ");
   ASSERT_TRUE(WIFEXITED(end.status));
   EXPECT_EQ(WEXITSTATUS(end.status), 42);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -262,16 +263,30 @@ int syncFolder(const std::string& folder) {
   return error == EINVAL ? 0 : error;
 }
 
-// The new version being written, for removeReplacementFromSignal; an empty
-// string when there is none. Set only with the ending signals blocked, so a
-// handler never sees half a name.
-char pendingPath[PATH_MAX];
+// The new version being written, for removeReplacementFromSignal: none
+// while this is null or empty. Its room is taken at the run's first
+// replacement (most runs make none), and the name is written only with the
+// ending signals blocked, so a handler never sees half a name.
+constexpr std::size_t kPendingRoom = PATH_MAX;
+std::atomic<char*> pendingPath{nullptr};
+
+// Before the signals are held: room for the name.
+void makePendingRoom() {
+  if (!pendingPath.load())
+    pendingPath.store(new char[kPendingRoom]{});
+}
 
 // With the signals held.
 void setPendingHeld(const std::string& path) {
-  std::size_t size = std::min(path.size(), sizeof pendingPath - 1);
-  path.copy(pendingPath, size);
-  pendingPath[size] = '\0';
+  char* room = pendingPath.load();
+  std::size_t size = std::min(path.size(), kPendingRoom - 1);
+  path.copy(room, size);
+  room[size] = '\0';
+}
+
+// With the signals held.
+void clearPendingHeld() {
+  if (char* room = pendingPath.load()) room[0] = '\0';
 }
 
 class PosixReplacement final : public FileReplacement {
@@ -295,7 +310,7 @@ class PosixReplacement final : public FileReplacement {
     {
       SignalsHeld held;  // a handler must not remove the name taken
       renamed = ::rename(path_.c_str(), target_.c_str());
-      if (renamed == 0) pendingPath[0] = '\0';
+      if (renamed == 0) clearPendingHeld();
     }
     if (renamed != 0) {
       FileStatus status = failed(errno, FileStep::writing);
@@ -314,7 +329,7 @@ class PosixReplacement final : public FileReplacement {
     file_.reset();
     SignalsHeld held;
     ::unlink(path_.c_str());
-    pendingPath[0] = '\0';
+    clearPendingHeld();
   }
 
   std::unique_ptr<PosixFile> file_;  // null once committed or given up
@@ -355,6 +370,7 @@ FileReplace PosixFileSystem::replace(std::string_view name) {
   }
 
   std::string path = inFolder(folder, replacementPrefix(base) + std::string(kUniqueLength, 'X'));
+  makePendingRoom();
   int fd;
   {
     SignalsHeld held;  // an ending signal from here on removes it
@@ -399,7 +415,8 @@ std::vector<std::string> PosixFileSystem::currentDirectoryNames() {
 }
 
 void removeReplacementFromSignal() {
-  if (pendingPath[0] != '\0') ::unlink(pendingPath);
+  const char* room = pendingPath.load();
+  if (room && room[0] != '\0') ::unlink(room);
 }
 
 FileSystem& systemFileSystem() {

@@ -31,15 +31,34 @@ constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kBreakSignals[] = {SIGINT, SIGQUIT};
 
-// The flags first: a start that takes a few signals touches one page.
+// The dispositions of the start, noted as the program takes the signals.
+// The three that every run takes (takeFaultAndWriteSignals) are kept here;
+// the room for the others is taken by take(): a run that takes only those
+// three (the help) writes no more than this.
 struct StartState {
   bool noted = false;
-  bool read[NSIG];  // actions[sig] holds the disposition of the start
+  bool read[NSIG];  // startAction(sig) holds the disposition of the start
   bool ignored[NSIG];
   bool changed[NSIG];  // the program has set a disposition of its own
-  struct sigaction actions[NSIG];
+  struct sigaction everyRun[3];  // SIGFPE, SIGPIPE, SIGXFSZ
+  struct sigaction* others = nullptr;  // NSIG of them, from take() on
 };
 StartState startState;
+
+// Where the start's disposition of sig is noted; null for one of the others
+// before take().
+struct sigaction* startAction(int sig) {
+  switch (sig) {
+    case SIGFPE:
+      return &startState.everyRun[0];
+    case SIGPIPE:
+      return &startState.everyRun[1];
+    case SIGXFSZ:
+      return &startState.everyRun[2];
+    default:
+      return startState.others ? &startState.others[sig] : nullptr;
+  }
+}
 
 // The report of a divide fault and of an overflow up to the location, as
 // the program writes its reports.
@@ -160,12 +179,12 @@ void installUnlessIgnored(int sig, void (*handler)(int)) {
 // caller blocks every signal meanwhile, so none is taken by the wrong
 // action: putting SIG_IGN back discards one that came).
 void takeFromStart(int sig, const struct sigaction& action, bool keepIgnored) {
-  if (sigaction(sig, &action, &startState.actions[sig]) != 0) return;
+  struct sigaction* start = startAction(sig);
+  if (!start || sigaction(sig, &action, start) != 0) return;
   startState.read[sig] = true;
-  startState.ignored[sig] = isIgnored(startState.actions[sig]);
+  startState.ignored[sig] = isIgnored(*start);
   startState.changed[sig] = true;
-  if (keepIgnored && startState.ignored[sig] &&
-      sigaction(sig, &startState.actions[sig], nullptr) == 0) {
+  if (keepIgnored && startState.ignored[sig] && sigaction(sig, start, nullptr) == 0) {
     startState.changed[sig] = false;
   }
 }
@@ -200,8 +219,9 @@ void takeAtStart() {
   // The rest keep the disposition of the start; it is noted all the same.
   for (int sig = 1; sig < NSIG; ++sig) {
     if (startState.read[sig]) continue;
-    startState.read[sig] = sigaction(sig, nullptr, &startState.actions[sig]) == 0;
-    startState.ignored[sig] = startState.read[sig] && isIgnored(startState.actions[sig]);
+    struct sigaction* start = startAction(sig);
+    startState.read[sig] = start && sigaction(sig, nullptr, start) == 0;
+    startState.ignored[sig] = startState.read[sig] && isIgnored(*start);
   }
 }
 
@@ -221,6 +241,7 @@ PosixSignals::PosixSignals(std::string_view divisionLead, std::string_view overf
 }
 
 void PosixSignals::take() {
+  if (!startState.others) startState.others = new struct sigaction[NSIG]{};
   forgetStart();
   SignalsHeld held;
   takeAtStart();
@@ -248,7 +269,13 @@ void PosixSignals::takeBack() {
 void PosixSignals::release() {
   if (!startState.noted) return;
   for (int sig = 1; sig < NSIG; ++sig) {
-    if (startState.changed[sig]) sigaction(sig, &startState.actions[sig], nullptr);
+    if (!startState.changed[sig]) continue;
+    // A disposition the program set without noting the start's (lend()
+    // after takeForOutputOnly()) goes back to the default.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    const struct sigaction* start = startAction(sig);
+    sigaction(sig, start ? start : &fallback, nullptr);
     startState.changed[sig] = false;
   }
 }

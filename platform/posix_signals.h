@@ -38,6 +38,8 @@ class PosixSignals final : public Signals {
   // location and a line end.
   PosixSignals(std::string_view divisionLead, std::string_view overflowLead);
 
+  // Takes the room to note every signal's start at its first call, which
+  // may throw std::bad_alloc.
   void take() override;
   // SIGFPE, SIGPIPE and SIGXFSZ alone.
   void takeForOutputOnly() override;

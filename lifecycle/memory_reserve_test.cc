@@ -104,8 +104,10 @@ TEST(MemoryReserve, OnDemandAFailedAllocationTakesAPieceAndTriesAgain) {
     if (kib == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return;
     // Until the heap's own slack is used up, nothing is taken back; then
     // one piece, and the allocation that needed it succeeds.
-    for (int i = 0; i < 4096 && memoryReserveHeld() == full; ++i)
-      static_cast<void>(new char[1024]);
+    for (int i = 0; i < 4096 && memoryReserveHeld() == full; ++i) {
+      volatile char* kept = new char[1024];  // written to, so never left out
+      kept[0] = 1;
+    }
     if (memoryReserveHeld() == full - full / 16) std::fputs("one piece ", stdout);
     std::fflush(stdout);
     hugeAllocationFails();  // takes the rest, then ends in lastResort

@@ -17,9 +17,10 @@ exit), the ratio of the medians and the median of the paired ratios (the
 two programs alternate, so drift moves both), the peak resident set size of
 the child, and the page faults of a run (on a virtual machine each costs
 microseconds: most of what a start takes beyond /bin/true's). Targets: a
-median of at most 1.1 x /bin/true's and at most 1.5 MiB of peak RSS. It also prints the size of the program, the copy
-that a backup puts on its medium (target: at most 256 KiB, stripped as the
-package installs it; a build folder's own archset is not stripped).
+median of at most 1.1 x /bin/true's and at most 1.5 MiB of peak RSS. It
+also prints the size of the program, the copy that a backup puts on its
+medium (target: at most 256 KiB, stripped as the package installs it; a
+build folder's own archset is not stripped).
 
 The peak RSS is what GNU time (/usr/bin/time, Debian package time) reports:
 a child started from this interpreter would count the interpreter's own

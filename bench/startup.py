@@ -14,11 +14,13 @@ without a package measures its own archset instead, and says so.
 
 Prints the median and 90th-percentile wall time of a whole run (spawn to
 exit), the ratio of the medians and the median of the paired ratios (the
-two programs alternate, so drift moves both), and the peak resident set
-size of the child. Targets: a median of at most 1.1 x /bin/true's and at
-most 1.5 MiB of peak RSS. It also prints the size of the program, the copy
-that a backup puts on its medium (target: at most 256 KiB, stripped as the
-package installs it; a build folder's own archset is not stripped).
+two programs alternate, so drift moves both), the peak resident set size of
+the child, and the page faults of a run (on a virtual machine each costs
+microseconds: most of what a start takes beyond /bin/true's). Targets: a
+median of at most 1.1 x /bin/true's and at most 1.5 MiB of peak RSS. It
+also prints the size of the program, the copy that a backup puts on its
+medium (target: at most 256 KiB, stripped as the package installs it; a
+build folder's own archset is not stripped).
 
 The peak RSS is what GNU time (/usr/bin/time, Debian package time) reports:
 a child started from this interpreter would count the interpreter's own
@@ -56,13 +58,14 @@ ENV = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
 
 
 def one_run(argv):
+    """Wall time of one run and the page faults it took."""
     start = time.perf_counter()
     pid = os.posix_spawn(argv[0], argv, ENV, file_actions=ACTIONS, setsid=True)
-    _, status = os.waitpid(pid, 0)
+    _, status, usage = os.wait4(pid, 0)
     took = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"{argv[0]} exited with {status}")
-    return took
+    return took, usage.ru_minflt
 
 
 def program(where, scratch):
@@ -91,19 +94,23 @@ def main():
             for _ in range(20):
                 one_run(argv)
         times = [[], []]
+        faults = [0, 0]
         for _ in range(runs):
             for i, (_, argv) in enumerate(rows):
-                times[i].append(one_run(argv))
+                took, taken_faults = one_run(argv)
+                times[i].append(took)
+                faults[i] += taken_faults
         print(f"archset {how}; {runs} runs each, alternating")
         print(f"archset: {os.path.getsize(archset):,} bytes (target <= 262,144: 256 KiB)")
-        print(f"{'program':<12} {'median ms':>10} {'p90 ms':>8} {'peak RSS KiB':>13}")
+        print(f"{'program':<12} {'median ms':>10} {'p90 ms':>8} {'peak RSS KiB':>13} "
+              f"{'page faults':>12}")
         medians = []
-        for (name, argv), taken in zip(rows, times):
+        for (name, argv), taken, faulted in zip(rows, times, faults):
             taken_sorted = sorted(taken)
             medians.append(statistics.median(taken_sorted))
             p90 = taken_sorted[int(len(taken_sorted) * 0.9)]
             print(f"{name:<12} {medians[-1] * 1000:>10.3f} {p90 * 1000:>8.3f} "
-                  f"{peak_rss(argv, 50):>13}")
+                  f"{peak_rss(argv, 50):>13} {faulted / runs:>12.1f}")
         paired = statistics.median(a / t for t, a in zip(times[0], times[1]))
         print(f"archset / true: {medians[1] / medians[0]:.2f} x (medians), "
               f"{paired:.2f} x (median of paired runs); targets <= 1.1 x, <= 1536 KiB")

@@ -14,11 +14,11 @@ namespace {
 // whole pages apart from the heap, counted when taken but never touched, so
 // it costs the start no page fault, and a piece given back leaves the heap
 // room to grow by as much.
-constexpr std::size_t kPieceSize = 16 * 1024;
+constexpr std::size_t kLeastPieceSize = 16 * 1024;
 constexpr std::size_t kPieces = 16;
-static_assert(kPieceSize % kMemoryPageSize == 0);
 
 char* reserve = nullptr;
+std::size_t pieceSize = 0;  // whole pages: 16 KiB, or a page where pages are larger
 std::size_t piecesHeld = 0;
 bool onDemand = false;  // a failed allocation tries again in the piece given back
 void (*resort)() = nullptr;
@@ -26,7 +26,7 @@ void (*resort)() = nullptr;
 bool giveBackOne() {
   if (piecesHeld == 0) return false;
   --piecesHeld;
-  givePagesBack(reserve + piecesHeld * kPieceSize, kPieceSize);
+  givePagesBack(reserve + piecesHeld * pieceSize, pieceSize);
   return true;
 }
 
@@ -43,7 +43,9 @@ void onAllocationFailure() {
 
 bool setAsideMemoryReserve(void (*lastResort)()) {
   if (piecesHeld == 0) {
-    reserve = static_cast<char*>(takePages(kPieces * kPieceSize));
+    const std::size_t page = memoryPageSize();
+    pieceSize = (kLeastPieceSize + page - 1) / page * page;
+    reserve = static_cast<char*>(takePages(kPieces * pieceSize));
     if (!reserve) return false;
     piecesHeld = kPieces;
   }
@@ -55,7 +57,7 @@ bool setAsideMemoryReserve(void (*lastResort)()) {
 
 void releaseMemoryReserve() {
   if (piecesHeld == 0) return;
-  givePagesBack(reserve, piecesHeld * kPieceSize);
+  givePagesBack(reserve, piecesHeld * pieceSize);
   piecesHeld = 0;
 }
 
@@ -64,7 +66,7 @@ void giveMemoryReserveOnDemand() {
 }
 
 unsigned long memoryReserveHeld() {
-  return static_cast<unsigned long>(piecesHeld * kPieceSize);
+  return static_cast<unsigned long>(piecesHeld * pieceSize);
 }
 
 }  // namespace archset

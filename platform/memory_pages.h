@@ -9,8 +9,9 @@ namespace archset {
 // from the moment they are taken, yet no page is touched, so a block held
 // for later costs neither a page fault nor a page of memory.
 
-// The size, in bytes, that every size and start passed here is a multiple of.
-constexpr std::size_t kMemoryPageSize = 4096;
+// The system's page size in bytes: every size and start passed here is a
+// multiple of it.
+std::size_t memoryPageSize();
 
 // size bytes of writable pages, or null when the system refuses them.
 void* takePages(std::size_t size);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 
 namespace archset {
 
@@ -10,25 +9,9 @@ namespace {
 
 constexpr int kFunctionKeyCellWidth = 8;
 
-// Sets count cells from first to value. A screen is thousands of
-// three-byte cells, slow to set one by one at every clear: a few are set so,
-// and each copy of those that are set doubles them.
-void fillCells(Cell* first, std::size_t count, Cell value) {
-  std::size_t set = std::min<std::size_t>(count, 64);
-  std::fill_n(first, set, value);
-  while (set < count) {
-    const std::size_t more = std::min(set, count - set);
-    std::memcpy(first + set, first, more * sizeof(Cell));
-    set += more;
-  }
-}
-
 }  // namespace
 
-Screen::Screen(int width, int height)
-    : width_(std::max(width, 1)), height_(std::max(height, 2)) {
-  clearedTo_ = blank();
-}
+Screen::Screen(int width, int height) : width_(std::max(width, 1)), height_(std::max(height, 2)) {}
 
 const Cell& Screen::cell(int line, int column) const {
   assert(line >= 1 && line <= height_ && column >= 1 && column <= width_);
@@ -45,8 +28,7 @@ Cell& Screen::at(int line, int column) {
 
 void Screen::makeCells() {
   if (!allCleared_) return;
-  cells_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
-  fillCells(cells_.data(), cells_.size(), clearedTo_);
+  cells_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), clearedTo_);
   allCleared_ = false;
 }
 

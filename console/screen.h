@@ -9,12 +9,11 @@
 namespace archset {
 
 // One character cell of the screen: a byte of the console's code page and
-// its colours. A cell is what it is set to: the screen sets every cell it
-// makes.
+// its colours.
 struct Cell {
-  unsigned char byte;
-  unsigned char foreground;
-  unsigned char background;
+  unsigned char byte = ' ';
+  unsigned char foreground = 7;
+  unsigned char background = 0;
 
   friend bool operator==(const Cell&, const Cell&) = default;
 };
@@ -126,7 +125,7 @@ class Screen {
   // screen that is cleared and never written to (the help written to a
   // file) sets no cells at all.
   std::vector<Cell> cells_;
-  Cell clearedTo_{};
+  Cell clearedTo_;  // at first a blank in the colours of the start
   bool allCleared_ = true;
   int line_ = 1;
   int column_ = 1;

@@ -13,17 +13,12 @@ std::string moduleName() {
 }
 
 std::string reportLead(ErrorCode code, std::string_view module) {
-  const std::string_view pieces[] = {"\r\n",
-                                     messageText(code),
-                                     messageText(ErrorCode::inText),
-                                     messageText(ErrorCode::moduleText),
-                                     module,
-                                     messageText(ErrorCode::atAddressText)};
-  std::size_t size = 0;
-  for (std::string_view piece : pieces) size += piece.size();
-  std::string text;
-  text.reserve(size);
-  for (std::string_view piece : pieces) text += piece;
+  std::string text = "\r\n";
+  text += messageText(code);
+  text += messageText(ErrorCode::inText);
+  text += messageText(ErrorCode::moduleText);
+  text += module;
+  text += messageText(ErrorCode::atAddressText);
   return text;
 }
 

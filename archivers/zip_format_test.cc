@@ -52,6 +52,7 @@ std::string writeArchive(const Files& files) {
 struct ReadBack {
   ZipDirectory::Problem problem = ZipDirectory::Problem::none;
   ExtractResult result = ExtractResult::done;
+  std::string failed;  // the entry that did not extract
   std::map<std::string, std::string> files;
 };
 
@@ -65,6 +66,7 @@ ReadBack readArchive(const std::string& bytes) {
     std::optional<std::uint64_t> start = dataStart(in, entry, directory.centralStart);
     if (!start) {
       back.result = ExtractResult::damaged;
+      back.failed = entry.name;
       return back;
     }
     std::string content;
@@ -75,7 +77,10 @@ ReadBack readArchive(const std::string& bytes) {
           return true;
         },
         [] { return false; });
-    if (back.result != ExtractResult::done) return back;
+    if (back.result != ExtractResult::done) {
+      back.failed = entry.name;
+      return back;
+    }
     back.files[entry.name] = content;
   }
   return back;
@@ -190,6 +195,54 @@ TEST_F(Scratch, ReadsWhatInfoZipAndPythonWrite) {
     EXPECT_EQ(back.problem, ZipDirectory::Problem::none) << archive;
     EXPECT_EQ(back.result, ExtractResult::done) << archive;
     EXPECT_EQ(back.files, asMap(files)) << archive;
+  }
+}
+
+// Highly compressible files: inflate's output fills its buffer long after
+// the last input went in, so the end of the stream comes in a call with
+// no input left. Sizes at and around 64 KiB multiples, and 1 MiB + 1.
+Files compressibleCorpus() {
+  const std::string line = "2026-12-25 03:30:01 Caller logged off.\r\n";
+  Files files = {{"EMPTY", ""}};
+  for (std::size_t size : {std::size_t{65535}, std::size_t{65536}, std::size_t{65537},
+                           std::size_t{131071}, std::size_t{131072}, std::size_t{262145},
+                           std::size_t{(1 << 20) + 1}, std::size_t{2162763}}) {
+    const std::string n = std::to_string(size);
+    files.emplace_back("ZEROS." + n, std::string(size, '\0'));
+    files.emplace_back("AAAA." + n, std::string(size, 'A'));
+    std::string log;
+    while (log.size() < size)
+      log += line;
+    log.resize(size);
+    files.emplace_back("LOG." + n, log);
+  }
+  return files;
+}
+
+TEST(ZipFormat, RoundTripsCompressibleFiles) {
+  const Files files = compressibleCorpus();
+  ReadBack back = readArchive(writeArchive(files));
+  ASSERT_EQ(back.problem, ZipDirectory::Problem::none);
+  EXPECT_EQ(back.result, ExtractResult::done) << back.failed;
+  EXPECT_TRUE(back.files == asMap(files));
+}
+
+TEST_F(Scratch, ReadsCompressibleFilesInfoZipAndPythonWrite) {
+  const Files files = compressibleCorpus();
+  for (const auto& [name, bytes] : files)
+    save("in/" + name, bytes);
+  ASSERT_EQ(run("cd in && zip -q9 ../zip9.zip *"), 0);
+  ASSERT_EQ(run("python3 - <<'EOF'\n"
+                "import zipfile, os\n"
+                "with zipfile.ZipFile('py9.zip', 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as z:\n"
+                "    for n in sorted(os.listdir('in')): z.write(os.path.join('in', n), n)\n"
+                "EOF"),
+            0);
+  for (const char* archive : {"zip9.zip", "py9.zip"}) {
+    ReadBack back = readArchive(load(archive));
+    EXPECT_EQ(back.problem, ZipDirectory::Problem::none) << archive;
+    EXPECT_EQ(back.result, ExtractResult::done) << archive << ": " << back.failed;
+    EXPECT_TRUE(back.files == asMap(files)) << archive;
   }
 }
 

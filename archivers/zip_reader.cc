@@ -229,9 +229,13 @@ ExtractResult extractEntry(InputFile& archive, const ZipEntry& entry, std::uint6
     } end{stream};
     char output[kPiece];
     int status = Z_OK;
+    // A call that filled the output may have more to give from the input
+    // it already has: inflate is called again before more input is read,
+    // or its absence taken for damage.
+    bool outputFull = false;
     while (status != Z_STREAM_END) {
       if (stop()) return ExtractResult::interrupted;
-      if (stream.avail_in == 0) {
+      if (stream.avail_in == 0 && !outputFull) {
         if (consumed == entry.compressedSize) return ExtractResult::damaged;
         std::size_t want = static_cast<std::size_t>(
             std::min<std::uint64_t>(sizeof input, entry.compressedSize - consumed));
@@ -250,6 +254,7 @@ ExtractResult extractEntry(InputFile& archive, const ZipEntry& entry, std::uint6
         return ExtractResult::damaged;
       }
       const std::size_t made = sizeof output - stream.avail_out;
+      outputFull = stream.avail_out == 0;
       if (status == Z_BUF_ERROR && made == 0 && stream.avail_in != 0) return ExtractResult::damaged;
       if (ExtractResult r = give(std::string_view(output, made)); r != ExtractResult::done) {
         return r;

@@ -9,28 +9,15 @@
 #include <vector>
 
 #include "platform/shown_name.h"
+#include "zip/file_io.h"
 
 namespace archivers {
 
-// What the host said when a file operation failed, in words of its own.
-enum class HostError {
-  none,
-  notFound,
-  pathNotFound,
-  accessDenied,
-  sharingViolation,
-  diskFull,
-  other
-};
+using zip::DosStamp;
+using zip::HostError;
+using zip::InputFile;
+using zip::OutputFile;
 
-// A file's date and time of last change, in the two 16-bit words of DOS
-// (seconds in steps of two), local time.
-struct DosStamp {
-  std::uint16_t time = 0;
-  std::uint16_t date = (1 << 5) | 1;  // 1 January 1980
-
-  bool operator==(const DosStamp&) const = default;
-};
 
 enum class EntryKind { file, folder, other };
 
@@ -40,29 +27,6 @@ struct FolderEntry {
   EntryKind kind = EntryKind::file;
   std::uint64_t size = 0;
   DosStamp stamp;
-};
-
-// A file open for reading at any offset.
-class InputFile {
- public:
-  virtual ~InputFile() = default;
-  virtual std::uint64_t size() const = 0;
-  // Up to `count` bytes from `offset` into `into`: how many were read (0
-  // only at the end), nullopt on a failure.
-  virtual std::optional<std::size_t> readAt(std::uint64_t offset, char* into,
-                                            std::size_t count) = 0;
-};
-
-// A new file being written, from its first byte on.
-class OutputFile {
- public:
-  virtual ~OutputFile() = default;
-  virtual HostError write(std::string_view bytes) = 0;
-  // Writes over bytes already written.
-  virtual HostError writeAt(std::uint64_t offset, std::string_view bytes) = 0;
-  // Gives the file its date and time, puts it on the disk when `flush` is
-  // set (every byte, before this returns), and closes it.
-  virtual HostError finish(std::optional<DosStamp> stamp, bool flush) = 0;
 };
 
 // The files the archivers see. Paths are the host's, as the command line

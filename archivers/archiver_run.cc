@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "archivers/entry_name.h"
+#include "zip/entry_name.h"
 #include "platform/dos_case.h"
 #include "platform/dos_pattern.h"
 

@@ -5,12 +5,22 @@
 #include <memory>
 
 #include "archivers/archiver_run.h"
-#include "archivers/entry_name.h"
-#include "archivers/zip_reader.h"
+#include "zip/entry_name.h"
+#include "zip/zip_reader.h"
 #include "platform/dos_case.h"
 #include "platform/replace_question.h"
 
 namespace archivers {
+
+using zip::EntryTarget;
+using zip::ExtractResult;
+using zip::ZipDirectory;
+using zip::ZipEntry;
+using zip::dataStart;
+using zip::extractEntry;
+using zip::isSupported;
+using zip::readDirectory;
+using zip::targetOf;
 namespace {
 
 using Answer = archset::ReplaceAnswer;

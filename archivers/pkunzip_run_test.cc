@@ -5,9 +5,12 @@
 #include <tuple>
 
 #include "archivers/memory_host_for_test.h"
-#include "archivers/zip_writer.h"
+#include "zip/zip_writer.h"
 
 namespace archivers {
+
+using zip::ZipEntry;
+using zip::ZipWriter;
 namespace {
 
 using Contents = std::map<std::string, std::string>;

@@ -4,13 +4,19 @@
 #include <set>
 
 #include "archivers/archiver_run.h"
-#include "archivers/entry_name.h"
-#include "archivers/zip_reader.h"
-#include "archivers/zip_writer.h"
+#include "zip/entry_name.h"
+#include "zip/zip_reader.h"
+#include "zip/zip_writer.h"
 #include "platform/dos_case.h"
 #include "platform/dos_pattern.h"
 
 namespace archivers {
+
+using zip::ZipDirectory;
+using zip::ZipEntry;
+using zip::ZipWriter;
+using zip::dataStart;
+using zip::readDirectory;
 namespace {
 
 struct Source {

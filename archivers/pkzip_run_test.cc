@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "archivers/memory_host_for_test.h"
-#include "archivers/zip_reader.h"
+#include "zip/zip_reader.h"
 
 namespace archivers {
+
+using zip::ExtractResult;
+using zip::ZipDirectory;
+using zip::ZipEntry;
+using zip::dataStart;
+using zip::extractEntry;
+using zip::readDirectory;
 namespace {
 
 std::vector<Argument> words(std::initializer_list<const char*> texts) {

@@ -1,14 +1,12 @@
 # The archivers' sources, by kind; the top-level list check reads them.
+# They are built on the ZIP library (zip/sources.cmake).
+include(${CMAKE_SOURCE_DIR}/zip/sources.cmake)
 set(ARCHIVERS_SOURCES
   archivers/archiver_host.cc
   archivers/archiver_run.cc
   archivers/dos_args.cc
-  archivers/entry_name.cc
   archivers/pkunzip_run.cc
-  archivers/pkzip_run.cc
-  archivers/zip_format.cc
-  archivers/zip_reader.cc
-  archivers/zip_writer.cc)
+  archivers/pkzip_run.cc)
 # What they share with archset.
 set(ARCHIVERS_SHARED_SOURCES
   platform/cp437.cc
@@ -27,14 +25,13 @@ set(ARCHIVERS_PROGRAM_SOURCES
   archivers/pkzip_main.cc)
 set(ARCHIVERS_TEST_SOURCES
   archivers/dos_args_test.cc
-  archivers/entry_name_test.cc
   archivers/pkunzip_run_test.cc
   archivers/pkzip_run_test.cc
-  archivers/zip_format_test.cc)
+)
 set(ARCHIVERS_FUZZ_SOURCES
   archivers/zip_reader_fuzz.cc)
 set(ARCHIVERS_E2E_TESTS
   archivers/test_wine_archivers.py)
 set(ARCHIVERS_ALL_SOURCES
-  ${ARCHIVERS_SOURCES} ${ARCHIVERS_WINDOWS_SOURCES} ${ARCHIVERS_PROGRAM_SOURCES}
+  ${ZIP_ALL_SOURCES} ${ARCHIVERS_SOURCES} ${ARCHIVERS_WINDOWS_SOURCES} ${ARCHIVERS_PROGRAM_SOURCES}
   ${ARCHIVERS_TEST_SOURCES} ${ARCHIVERS_FUZZ_SOURCES} ${ARCHIVERS_E2E_TESTS})

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "archivers/entry_name.h"
+#include "zip/entry_name.h"
 #include "archivers/memory_host_for_test.h"
 #include "archivers/pkunzip_run.h"
-#include "archivers/zip_reader.h"
+#include "zip/zip_reader.h"
 
 namespace {
 
@@ -30,6 +30,15 @@ constexpr std::uint64_t kLargest = 1 << 22;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace archivers;
+  using zip::EntryTarget;
+  using zip::ExtractResult;
+  using zip::ZipDirectory;
+  using zip::ZipEntry;
+  using zip::dataStart;
+  using zip::extractEntry;
+  using zip::isSupported;
+  using zip::readDirectory;
+  using zip::targetOf;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   MemoryInput in(bytes);
   ZipDirectory directory = readDirectory(in);

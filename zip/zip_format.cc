@@ -1,4 +1,4 @@
-#include "archivers/zip_format.h"
+#include "zip/zip_format.h"
 
 #include <zlib.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/cp437.h"
 
-namespace archivers {
+namespace zip {
 
 void put16(std::string& to, std::uint16_t value) {
   to += static_cast<char>(value & 0xff);
@@ -46,9 +46,9 @@ std::uint32_t crc32Of(std::uint32_t crc, std::string_view bytes) {
   return static_cast<std::uint32_t>(value);
 }
 
-}  // namespace archivers
+}  // namespace zip
 
-namespace archivers {
+namespace zip {
 
 bool ZipEntry::isLink() const {
   constexpr int kUnix = 3;
@@ -73,4 +73,4 @@ std::string ZipEntry::utf8Name() const {
   return utf8;
 }
 
-}  // namespace archivers
+}  // namespace zip

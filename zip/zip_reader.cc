@@ -1,11 +1,11 @@
-#include "archivers/zip_reader.h"
+#include "zip/zip_reader.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <new>
 
-namespace archivers {
+namespace zip {
 namespace {
 
 using Problem = ZipDirectory::Problem;
@@ -265,4 +265,4 @@ ExtractResult extractEntry(InputFile& archive, const ZipEntry& entry, std::uint6
   return ExtractResult::done;
 }
 
-}  // namespace archivers
+}  // namespace zip

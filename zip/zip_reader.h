@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "archivers/archiver_host.h"
-#include "archivers/zip_format.h"
+#include "zip/file_io.h"
+#include "zip/zip_format.h"
 
-namespace archivers {
+namespace zip {
 
 // An archive's central directory, read from the end of the file.
 struct ZipDirectory {
@@ -46,4 +46,4 @@ ExtractResult extractEntry(InputFile& archive, const ZipEntry& entry, std::uint6
                            const std::function<bool(std::string_view)>& out,
                            const std::function<bool()>& stop);
 
-}  // namespace archivers
+}  // namespace zip

@@ -1,10 +1,10 @@
-#include "archivers/entry_name.h"
+#include "zip/entry_name.h"
 
 #include <array>
 
 #include "platform/dos_case.h"
 
-namespace archivers {
+namespace zip {
 namespace {
 
 bool isDeviceName(std::string_view name) {
@@ -69,4 +69,4 @@ EntryTarget targetOf(std::string_view entryName) {
   return EntryTarget{EntryTarget::Kind::file, std::string(last)};
 }
 
-}  // namespace archivers
+}  // namespace zip

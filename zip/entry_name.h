@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace archivers {
+namespace zip {
 
 // What an entry's name in an archive gives in the target folder.
 struct EntryTarget {
@@ -23,4 +23,4 @@ struct EntryTarget {
 // A name that ends in a separator is a folder, of which nothing is made.
 EntryTarget targetOf(std::string_view entryName);
 
-}  // namespace archivers
+}  // namespace zip

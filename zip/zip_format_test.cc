@@ -10,11 +10,11 @@
 #include <map>
 #include <random>
 
-#include "archivers/memory_host_for_test.h"
-#include "archivers/zip_reader.h"
-#include "archivers/zip_writer.h"
+#include "zip/memory_file_for_test.h"
+#include "zip/zip_reader.h"
+#include "zip/zip_writer.h"
 
-namespace archivers {
+namespace zip {
 namespace {
 
 namespace fs = std::filesystem;
@@ -483,4 +483,4 @@ TEST(ZipFormat, KnowsWhatItCannotExtract) {
 }
 
 }  // namespace
-}  // namespace archivers
+}  // namespace zip

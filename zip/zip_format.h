@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace archivers {
+namespace zip {
 
 // The signatures and limits of the ZIP format.
 inline constexpr std::uint32_t kLocalHeader = 0x04034b50;
@@ -43,9 +43,9 @@ std::uint64_t get64(std::string_view bytes, std::size_t at);
 // CRC-32 of `bytes`, continued from `crc` (0 to start).
 std::uint32_t crc32Of(std::uint32_t crc, std::string_view bytes);
 
-}  // namespace archivers
+}  // namespace zip
 
-namespace archivers {
+namespace zip {
 
 // One entry of an archive's central directory.
 struct ZipEntry {
@@ -68,4 +68,4 @@ struct ZipEntry {
   std::string utf8Name() const;
 };
 
-}  // namespace archivers
+}  // namespace zip

@@ -1,11 +1,11 @@
-#include "archivers/zip_writer.h"
+#include "zip/zip_writer.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <new>
 
-namespace archivers {
+namespace zip {
 namespace {
 
 constexpr std::size_t kPiece = 1 << 16;
@@ -269,4 +269,4 @@ HostError ZipWriter::finish() {
   return error_;
 }
 
-}  // namespace archivers
+}  // namespace zip

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "archivers/archiver_host.h"
-#include "archivers/zip_format.h"
+#include "zip/file_io.h"
+#include "zip/zip_format.h"
 
-namespace archivers {
+namespace zip {
 
 // Writes a ZIP archive to a new file, one entry after another, then its
 // central directory. Files are deflated at the highest level, or stored
@@ -59,4 +59,4 @@ class ZipWriter {
 // Deflates `bytes` raw (no zlib header), at the highest level.
 std::string deflateAll(std::string_view bytes);
 
-}  // namespace archivers
+}  // namespace zip

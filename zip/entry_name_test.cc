@@ -1,8 +1,8 @@
-#include "archivers/entry_name.h"
+#include "zip/entry_name.h"
 
 #include <gtest/gtest.h>
 
-namespace archivers {
+namespace zip {
 namespace {
 
 using Kind = EntryTarget::Kind;
@@ -85,4 +85,4 @@ TEST(EntryName, RefusesNamesThatLeaveTheTargetOrNameNoFile) {
 }
 
 }  // namespace
-}  // namespace archivers
+}  // namespace zip

@@ -8,8 +8,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "doscmd/dos_host_signals.h"
 #include "platform/retry.h"
@@ -51,6 +54,68 @@ HostResult resultOf(int error) {
     default:
       return HostResult::failed;
   }
+}
+
+// The names of the extended attributes of the entry open at `fd`, each
+// ended by a NUL; "" where the file system keeps none; nullopt when they
+// cannot be read.
+std::optional<std::string> attributeNames(int fd) {
+  for (;;) {
+    ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? std::optional<std::string>("") : std::nullopt;
+    std::string names(static_cast<std::size_t>(size), '\0');
+    size = ::flistxattr(fd, names.data(), names.size());
+    if (size >= 0) {
+      names.resize(static_cast<std::size_t>(size));
+      return names;
+    }
+    if (errno != ERANGE) return std::nullopt;  // ERANGE: one was added meanwhile
+  }
+}
+
+std::vector<std::string_view> splitNames(std::string_view names) {
+  std::vector<std::string_view> split;
+  for (std::size_t at = 0; at < names.size();) {
+    std::size_t end = names.find('\0', at);
+    if (end == std::string_view::npos) end = names.size();
+    if (end > at) split.push_back(names.substr(at, end - at));
+    at = end + 1;
+  }
+  return split;
+}
+
+// Gives the folder open at `to` exactly the extended attributes of the one
+// open at `from`: its access and default ACLs (system.posix_acl_access,
+// system.posix_acl_default), the user's own attributes and the system's.
+// What `to` has that `from` has not (an ACL inherited from its parent) goes.
+// false when one cannot be read, set or removed: `to` is then not a faithful
+// stand-in for `from`.
+bool copyAttributes(int from, int to) {
+  std::optional<std::string> wanted = attributeNames(from);
+  std::optional<std::string> had = attributeNames(to);
+  if (!wanted || !had) return false;
+  const std::vector<std::string_view> keep = splitNames(*wanted);
+  for (std::string_view name : splitNames(*had)) {
+    if (std::find(keep.begin(), keep.end(), name) != keep.end()) continue;
+    if (::fremovexattr(to, std::string(name).c_str()) != 0 && errno != ENODATA) return false;
+  }
+  for (std::string_view view : keep) {
+    const std::string name(view);
+    std::string value;
+    for (;;) {
+      ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+      if (size < 0) return false;
+      value.resize(static_cast<std::size_t>(size));
+      size = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+      if (size >= 0) {
+        value.resize(static_cast<std::size_t>(size));
+        break;
+      }
+      if (errno != ERANGE) return false;
+    }
+    if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+  }
+  return true;
 }
 
 // The path of the entry `name` of `folder`.
@@ -410,6 +475,13 @@ class PosixDosHostFs final : public DosHostFs {
       return false;
     }
     if (::fchmod(made.get(), was.st_mode & 07777) != 0) return false;
+    // The target's ACLs and extended attributes go with it: set after the
+    // mode, so that its group bits stay the ACL's mask and the owning
+    // group keeps its own entry.
+    if (!copyAttributes(old.get(), made.get())) {
+      ::fchmod(made.get(), now.st_mode & 07777);
+      return false;
+    }
 
     // Until the work is in place, its note names the target, so that a
     // cleanup after a crash puts the folders back (removeAbandoned).

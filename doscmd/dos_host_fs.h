@@ -166,13 +166,14 @@ class DosHostFs {
   // Puts the folder `work` in the place of the folder `target` beside it
   // when `target` holds nothing but folders (a board's main folder holds
   // its other folders): those move into `work` first, then the two trade
-  // places in one step, `work` taking target's permissions and owner, and
-  // the empty folder that was `target` is removed. Whatever ends the
-  // process, every folder is in `target` or in `work`, and a cleanup of
-  // abandoned work in their parent (removeAbandoned) puts back those in
-  // `work`. false, with nothing changed, when `target` holds anything else
-  // or a step cannot be made (a mount point, a file system without the
-  // exchange).
+  // places in one step, `work` taking target's permissions, owner, ACLs
+  // and extended attributes, and the empty folder that was `target` is
+  // removed. Whatever ends the process, every folder is in `target` or in
+  // `work`, and a cleanup of abandoned work in their parent
+  // (removeAbandoned) puts back those in `work`. false, with nothing
+  // changed, when `target` holds anything else or a step cannot be made (a
+  // mount point, a file system without the exchange, an attribute that
+  // cannot be given to `work`).
   virtual bool replaceFolder(const std::string& work, const std::string& target) = 0;
 
   // Removes a folder and everything in it; links inside are removed, never

@@ -4,11 +4,15 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -270,6 +274,67 @@ TEST_F(DosHostFsTest, AFolderOfFoldersIsReplacedWholeAndOnlyOneOfFoldersOnly) {
   EXPECT_FALSE(fs::exists(at("full/new")));
   EXPECT_EQ(read(at("work3/new")), "new");
   EXPECT_EQ(fs::status(at("work3")).permissions(), perms::owner_all);
+}
+
+// An ACL in the kernel's form (system.posix_acl_*): version 2, then each
+// entry's tag, permissions and id, in the order of their tags.
+std::string posixAcl(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
+  std::string acl;
+  auto put = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+      acl += static_cast<char>(value >> (8 * i));
+  };
+  put(2, 4);
+  for (const auto& [tag, perm, id] : entries) {
+    put(tag, 2);
+    put(perm, 2);
+    put(id, 4);
+  }
+  return acl;
+}
+
+std::optional<std::string> attribute(const std::string& path, const char* name) {
+  std::string value(256, '\0');
+  ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+  if (size < 0) return std::nullopt;
+  value.resize(static_cast<std::size_t>(size));
+  return value;
+}
+
+// A board's main folder shared through an ACL keeps it, its default ACL and
+// its extended attributes when a restore puts its work in its place; the
+// owning group keeps its own bits rather than the ACL's mask. What the work
+// folder inherited from its parent does not come along.
+TEST_F(DosHostFsTest, AReplacedFolderKeepsItsAclsAndExtendedAttributes) {
+  enum : std::uint32_t { userObj = 1, user = 2, groupObj = 4, mask = 0x10, other = 0x20 };
+  const std::string access = posixAcl(
+      {{userObj, 7, ~0u}, {user, 7, 65534}, {groupObj, 5, ~0u}, {mask, 7, ~0u}, {other, 5, ~0u}});
+  const std::string inherited = posixAcl(
+      {{userObj, 7, ~0u}, {user, 5, 65533}, {groupObj, 5, ~0u}, {mask, 5, ~0u}, {other, 0, ~0u}});
+  fs::create_directories(at("RG/DATA"));
+  fs::create_directory(at("work"));
+  const std::string target = at("RG"), work = at("work");
+  if (::setxattr(target.c_str(), "user.note", "board", 5, 0) != 0 && errno == ENOTSUP) {
+    GTEST_SKIP() << "no extended attributes on this file system";
+  }
+  ASSERT_EQ(::setxattr(target.c_str(), "system.posix_acl_access", access.data(), access.size(), 0),
+            0);
+  ASSERT_EQ(
+      ::setxattr(target.c_str(), "system.posix_acl_default", access.data(), access.size(), 0), 0);
+  ASSERT_EQ(::setxattr(work.c_str(), "system.posix_acl_default", inherited.data(),
+                       inherited.size(), 0),
+            0);
+  ASSERT_EQ(::setxattr(work.c_str(), "user.inherited", "x", 1, 0), 0);
+
+  ASSERT_TRUE(host_.replaceFolder(work, target));
+  EXPECT_TRUE(fs::is_directory(at("RG/DATA")));
+  EXPECT_EQ(attribute(target, "system.posix_acl_access"), access);
+  EXPECT_EQ(attribute(target, "system.posix_acl_default"), access);
+  EXPECT_EQ(attribute(target, "user.note"), "board");
+  EXPECT_EQ(attribute(target, "user.inherited"), std::nullopt);
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0775u);  // the mask in the group bits, as the ACL keeps it
 }
 
 // What a run killed during a swap can leave, each as a cleanup finds it:

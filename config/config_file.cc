@@ -173,7 +173,7 @@ ErrorCode ConfigFile::readValues(PathSet& paths) {
 void ConfigFile::release() {
   std::unique_ptr<File> file = std::move(file_);
   openFiles_.remove(*this);
-  if (file) file->close();  // a failure being reported is the one that counts
+  if (file) file->close();  // a failure of its own is not reported
 }
 
 void ConfigFile::releaseAndFail(ErrorCode code, CallSite where) {

@@ -155,13 +155,17 @@ class InATerminal(unittest.TestCase):
     def test_quitting_the_review_menu_at_once_leaves_the_file_as_it_was(self):
         with harness.TempDir() as folder:
             path = os.path.join(folder, "rgarch.cfg")
-            before = harness.config_records(OLD_VALUES) + b"not read"
+            # A stored control byte shows as its glyph, never acting on the terminal.
+            values = OLD_VALUES[:4] + ["OLD:\x1b[2J\x07PROT"] + OLD_VALUES[5:]
+            before = harness.config_records(values) + b"not read"
             harness.write_file(path, before)
             os.utime(path, ns=(1_000_000_000, 1_000_000_000))
             was = os.stat(path)
             term = self.start(folder, "/D")
             term.wait_for_text(MENU_PROMPT)
-            self.assert_menu_shows(term, OLD_VALUES)
+            shown = OLD_VALUES[:4] + ["OLD:\u2190[2J\u2022PROT"] + OLD_VALUES[5:]
+            self.assert_menu_shows(term, shown)
+            self.assertNotIn(b"\x1b[2J\x07", term.raw)
             self.type_line(term, "q")
             self.assertEqual(term.wait_exit(), 0)
             now = os.stat(path)

@@ -1,6 +1,8 @@
 #include "config/config_editor.h"
 
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "config/config_file.h"
 #include "console/console.h"
@@ -45,6 +47,7 @@ void ConfigEditor::runPathEntry() {
 }
 
 void ConfigEditor::runReviewMenu() {
+  if (std::optional<PathSet> stored = file_.tryReadPathSet()) paths_ = std::move(*stored);
   loop(kMenu);
 }
 

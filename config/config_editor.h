@@ -15,8 +15,9 @@ class Keyboard;
 enum class PathEntryMode { full, singleChange };
 
 // The configuration editor of /E and /D: the path entry pass and the review
-// menu. It never reads the configuration file; its values start empty in
-// every run and come only from the keyboard.
+// menu. /E starts from seven empty values and fills them from the keyboard;
+// /D starts from the values stored in the configuration file, so that a
+// change keeps the other six.
 //
 // The pass and the menu hand control to each other as steps of one loop,
 // never as nested calls, so any number of changes leaves the stack as it
@@ -33,9 +34,12 @@ class ConfigEditor {
   // the menu is quit, on a cleared screen.
   void runPathEntry();
 
-  // /D: the menu at once, with seven empty values. The file is not opened
-  // before the first change, so quitting at once leaves it as it was.
-  // Returns when the menu is quit, on a cleared screen.
+  // /D: the menu at once, with the values stored in the file, read as a
+  // backup reads them. A file that a backup could not read (none, a short
+  // or malformed one, one that cannot be opened or read) is not reported:
+  // the menu then shows seven empty values. The file is not opened for
+  // writing before the first change, so quitting at once leaves it as it
+  // was. Returns when the menu is quit, on a cleared screen.
   void runReviewMenu();
 
   PathEntryMode mode() const { return mode_; }

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "config/config_file.h"
 #include "config/config_records_for_test.h"
@@ -14,6 +18,7 @@
 #include "lifecycle/open_files.h"
 #include "lifecycle/run_end.h"
 #include "lifecycle/run_end_for_test.h"
+#include "lifecycle/text_length.h"
 #include "platform/temp_dir_for_test.h"
 
 namespace archset {
@@ -114,20 +119,131 @@ TEST(ConfigEditor, AnswersOutsideTheTableShowTheMenuAgain) {
   EXPECT_EQ(fileBytes(), configRecords({"", "data", "", "", "", "", "B"}));
 }
 
-TEST(ConfigEditor, ReviewMenuAloneLeavesAnExistingFileAsItWasOnQuit) {
-  Session session;
-  const std::string before = configRecords({"1", "2", "3", "4", "5", "6", "7"}) + "extra";
-  std::ofstream("rgarch.cfg", std::ios::binary) << before;
-  EXPECT_EQ(session.run(EditorJob::reviewMenu, "Q\r").code, ErrorCode::none);
-  EXPECT_EQ(fileBytes(), before);
+// The menu as a redirected output shows it, over these seven values.
+std::string menuOf(const std::vector<std::string_view>& values) {
+  constexpr std::string_view kLabels[] = {
+      "[1] RG Main BBS Dir:",      "[2] RG Data Dir:",      "[3] RG Misc Dir:",
+      "[4] RG Menus Dir:",         "[5] RG Protocols Dir:", "[6] RG Messages Dir:",
+      "[7] Drive to put files in:"};
+  std::string menu = "Is this correct?\r\n";
+  for (std::size_t slot = 0; slot < values.size(); ++slot) {
+    menu += kLabels[slot];
+    menu += "\r\n";
+    menu += values[slot];
+    menu += "\r\n";
+  }
+  return menu + "\r\nStart changing at which path (1-6) (Q=Quit)? ";
 }
 
-TEST(ConfigEditor, ReviewMenuAloneThenOneChangeStoresOnlyThatValue) {
+const std::vector<std::string_view> kNoValues(PathSet::slotCount);
+
+void writeFile(const char* name, std::string_view bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+// A time well before the run, so that a rewrite would show in the file's
+// time however coarse the file system's clock.
+void backdate(const char* name) {
+  std::filesystem::last_write_time(
+      name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+}
+
+TEST(ConfigEditor, ReviewMenuAloneShowsTheStoredValuesAndQuittingLeavesTheFileAsItWas) {
   Session session;
-  std::ofstream("rgarch.cfg", std::ios::binary)
-      << configRecords({"1", "2", "3", "4", "5", "6", "7"});
-  EXPECT_EQ(session.run(EditorJob::reviewMenu, "2\rC:\\RG\\DATA\rq\r").code, ErrorCode::none);
-  EXPECT_EQ(fileBytes(), configRecords({"", "C:\\RG\\DATA", "", "", "", "", ""}));
+  const std::vector<std::string_view> values = {
+      " lead", "trail ", "a,b", "C:\\RG\\MENUS", "C:\\RG\\PROTOCOL", "", "A"};
+  const std::string before = configRecords(values) + "extra";
+  writeFile("rgarch.cfg", before);
+  backdate("rgarch.cfg");
+  const auto written = std::filesystem::last_write_time("rgarch.cfg");
+  EXPECT_EQ(session.run(EditorJob::reviewMenu, "Q\r").code, ErrorCode::none);
+  EXPECT_EQ(session.streams.output, menuOf(values) + "Q\r\n");
+  EXPECT_EQ(fileBytes(), before);
+  EXPECT_EQ(std::filesystem::last_write_time("rgarch.cfg"), written);  // not rewritten
+}
+
+// A file the program wrote keeps the other six records byte for byte; a
+// hand-written one is rewritten with the values a backup reads from it.
+TEST(ConfigEditor, ReviewMenuAloneThenOneChangeKeepsTheOtherSixValues) {
+  {
+    Session session;
+    std::vector<std::string_view> values = {"C:\\RG",
+                                            "  C:\\RG\\DATA ",
+                                            "C:\\RG\\MISC,X",
+                                            "C:\\RG\\MENUS",
+                                            "C:\\RG\\PROTOCOL",
+                                            "C:\\RG\\MSGS",
+                                            "Q"};
+    writeFile("rgarch.cfg", configRecords(values));
+    EXPECT_EQ(session.run(EditorJob::reviewMenu, "7\rA\rQ\r").code, ErrorCode::none);
+    const std::string& out = session.streams.output;
+    EXPECT_EQ(out.find(menuOf(values)), 0u) << out;
+    values[6] = "A";
+    EXPECT_TRUE(out.ends_with(menuOf(values) + "Q\r\n")) << out;
+    EXPECT_EQ(fileBytes(), configRecords(values));
+  }
+  {
+    Session session;
+    writeFile("rgarch.cfg",
+              "  C:\\RG  \r\nC:\\RG\\DATA,C:\\RG\\MISC\r\"C:\\RG\\MENUS\"\r\n"
+              "C:\\RG\\PROTOCOL\r\nC:\\RG\\MSGS\r\nA\x1A garbage");
+    EXPECT_EQ(session.run(EditorJob::reviewMenu, "2\rD:\\DATA\rq\r").code, ErrorCode::none);
+    EXPECT_EQ(fileBytes(), configRecords({"C:\\RG", "D:\\DATA", "C:\\RG\\MISC", "C:\\RG\\MENUS",
+                                          "C:\\RG\\PROTOCOL", "C:\\RG\\MSGS", "A"}));
+  }
+}
+
+// A file that a backup could not read is not reported: the menu shows seven
+// empty values, quitting leaves the file as it was, and a change stores
+// the one value with six empty ones, or fails as any store there fails.
+TEST(ConfigEditor, ReviewMenuAloneOverAFileABackupCannotReadShowsSevenEmptyValues) {
+  const std::string records =
+      configRecords({"C:\\RG", "C:\\RG\\DATA", "C:\\RG\\MISC", "C:\\RG\\MENUS", "C:\\RG\\PROTOCOL",
+                     "C:\\RG\\MSGS", "A"});
+  std::string lineFeeds = records;
+  std::erase(lineFeeds, '\r');
+  struct Case {
+    const char* name;
+    std::optional<std::string> content;  // nullopt: no file
+    ErrorCode changing;                  // how a change ends the run
+  };
+  const Case cases[] = {
+      {"no file", std::nullopt, ErrorCode::none},
+      {"empty", "", ErrorCode::none},
+      {"six records", records.substr(0, records.size() - 5), ErrorCode::none},
+      {"one unquoted line", "whatever was there", ErrorCode::none},
+      {"lines ended by LF alone", lineFeeds, ErrorCode::none},
+      {"a value too long", configRecord(std::string(kMaxTextLength + 1, 'x')) + records,
+       ErrorCode::none},
+      {"a folder in its place", std::nullopt, ErrorCode::pathFileAccessError},
+  };
+  for (const Case& c : cases) {
+    auto make = [&] {
+      if (c.content) writeFile("rgarch.cfg", *c.content);
+      if (c.changing != ErrorCode::none) std::filesystem::create_directory("rgarch.cfg");
+    };
+    auto unchanged = [&] {
+      if (c.content) return fileBytes() == *c.content;
+      return std::filesystem::exists("rgarch.cfg") == (c.changing != ErrorCode::none);
+    };
+    {
+      Session session;
+      make();
+      EXPECT_EQ(session.run(EditorJob::reviewMenu, "q\r").code, ErrorCode::none) << c.name;
+      EXPECT_EQ(session.streams.output, menuOf(kNoValues) + "q\r\n") << c.name;
+      EXPECT_TRUE(unchanged()) << c.name;
+    }
+    {
+      Session session;
+      make();
+      EXPECT_EQ(session.run(EditorJob::reviewMenu, "2\rX\rq\r").code, c.changing) << c.name;
+      EXPECT_EQ(session.streams.output.find(menuOf(kNoValues)), 0u) << c.name;
+      if (c.changing == ErrorCode::none)
+        EXPECT_EQ(fileBytes(), configRecords({"", "X", "", "", "", "", ""})) << c.name;
+      else
+        EXPECT_TRUE(std::filesystem::is_directory("rgarch.cfg")) << c.name;
+    }
+  }
 }
 
 TEST(ConfigEditor, ABreakInSlotThreeLeavesTheFirstTwoStored) {

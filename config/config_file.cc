@@ -19,20 +19,27 @@ std::string configRecord(std::string_view value) {
   return record;
 }
 
-// The open file's bytes for the reader; a failed read ends the run.
+// The open file's bytes for the reader. A failed read ends the data, and
+// the failure is kept for the caller to report.
 class ConfigFile::FileBytes final : public ByteSource {
  public:
-  FileBytes(ConfigFile& owner, CallSite where) : owner_(owner), where_(where) {}
+  explicit FileBytes(File& file) : file_(file) {}
 
   std::string_view next() override {
-    FileRead got = owner_.file_->read(buffer_.data(), buffer_.size());
-    if (!got.status.ok()) owner_.releaseAndFail(errorCodeOf(got.status), where_);
+    FileRead got = file_.read(buffer_.data(), buffer_.size());
+    if (!got.status.ok()) {
+      failure_ = errorCodeOf(got.status);
+      return {};
+    }
     return {buffer_.data(), got.count};
   }
 
+  // none while every read succeeded.
+  ErrorCode failure() const { return failure_; }
+
  private:
-  ConfigFile& owner_;
-  CallSite where_;
+  File& file_;
+  ErrorCode failure_ = ErrorCode::none;
   std::array<char, 4096> buffer_;
 };
 
@@ -51,6 +58,11 @@ ConfigFile::~ConfigFile() {
 }
 
 void ConfigFile::open(Use use, CallSite where) {
+  const ErrorCode code = tryOpen(use, where);
+  if (code != ErrorCode::none) failRun(code, where);
+}
+
+ErrorCode ConfigFile::tryOpen(Use use, CallSite where) {
   const bool writing = use == Use::writing;
   if (file_) closeAt(where);
   const FileOpenMode existing = writing ? FileOpenMode::writeExisting : FileOpenMode::read;
@@ -64,12 +76,13 @@ void ConfigFile::open(Use use, CallSite where) {
       opened = fileSystem().open(name, FileOpenMode::writeOrCreate);
     }
   }
-  if (!opened.file) failRun(errorCodeOf(opened.status), where);
+  if (!opened.file) return errorCodeOf(opened.status);
   file_ = std::move(opened.file);
   name_ = std::move(name);
   writing_ = writing;
   records_.clear();
   openFiles_.add(*this);
+  return ErrorCode::none;
 }
 
 void ConfigFile::openForWriting(CallSite where) {
@@ -121,29 +134,50 @@ void ConfigFile::rewrite(const PathSet& paths, CallSite where) {
 
 PathSet ConfigFile::readPathSet(CallSite where) {
   open(Use::reading, where);
-  FileBytes bytes(*this, where);
-  ConfigReader reader(bytes);
   PathSet paths;
-  for (int slot = 1; slot <= PathSet::slotCount; ++slot) {
-    switch (reader.readValue(paths.slot(slot))) {
-      case ConfigReader::Outcome::value:
-        break;
-      case ConfigReader::Outcome::pastEnd:
-        releaseAndFail(ErrorCode::inputPastEndOfFile, where);
-        break;
-      case ConfigReader::Outcome::tooLong:
-        releaseAndFail(ErrorCode::illegalFunctionCall, where);
-        break;
-    }
-  }
-  closeAt(where);
+  const ErrorCode code = readValues(paths);
+  if (code != ErrorCode::none) failRun(code, where);
   return paths;
 }
 
-void ConfigFile::releaseAndFail(ErrorCode code, CallSite where) {
+std::optional<PathSet> ConfigFile::tryReadPathSet() {
+  if (tryOpen(Use::reading, CallSite{}) != ErrorCode::none) return std::nullopt;
+  PathSet paths;
+  if (readValues(paths) != ErrorCode::none) return std::nullopt;
+  return paths;
+}
+
+ErrorCode ConfigFile::readValues(PathSet& paths) {
+  FileBytes bytes(*file_);
+  ConfigReader reader(bytes);
+  ErrorCode code = ErrorCode::none;
+  for (int slot = 1; slot <= PathSet::slotCount && code == ErrorCode::none; ++slot) {
+    const ConfigReader::Outcome outcome = reader.readValue(paths.slot(slot));
+    if (bytes.failure() != ErrorCode::none) {
+      code = bytes.failure();  // what the reader made of the cut-off data does not count
+    } else if (outcome == ConfigReader::Outcome::pastEnd) {
+      code = ErrorCode::inputPastEndOfFile;
+    } else if (outcome == ConfigReader::Outcome::tooLong) {
+      code = ErrorCode::illegalFunctionCall;
+    }
+  }
+  if (code != ErrorCode::none) {
+    release();
+    return code;
+  }
   std::unique_ptr<File> file = std::move(file_);
   openFiles_.remove(*this);
-  if (file) file->close();  // the failure being reported is the one that counts
+  return errorCodeOf(file->close());
+}
+
+void ConfigFile::release() {
+  std::unique_ptr<File> file = std::move(file_);
+  openFiles_.remove(*this);
+  if (file) file->close();  // a failure of its own is not reported
+}
+
+void ConfigFile::releaseAndFail(ErrorCode code, CallSite where) {
+  release();
   failRun(code, where);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,12 +39,12 @@ std::string configRecord(std::string_view value);
 // rewrite, against another editor and against a backup or restore reading
 // it ("Permission denied" at once).
 //
-// Every failure ends the run through failRun with the location passed in
-// (by default the caller's); the file has then been released and
-// unregistered already. A store that fails (a full disk, for one) leaves
-// no new file behind, and the file as it was before it, except when only
-// the flush of the folder after the new version took the name failed:
-// the file then holds the new version.
+// Every failure, but those of tryReadPathSet, ends the run through failRun
+// with the location passed in (by default the caller's); the file has then
+// been released and unregistered already. A store that fails (a full disk,
+// for one) leaves no new file behind, and the file as it was before it,
+// except when only the flush of the folder after the new version took the
+// name failed: the file then holds the new version.
 class ConfigFile final : public OpenFile {
  public:
   // The file in the system's file system, looked up at the first open: a
@@ -83,6 +84,14 @@ class ConfigFile final : public OpenFile {
   // "Illegal function call" for a value longer than the longest text.
   PathSet readPathSet(CallSite where = {});
 
+  // The values stored, for a caller that only shows them: read exactly as
+  // readPathSet reads them, but where readPathSet would end the run (no
+  // file, a short or malformed one, one that cannot be opened, read or
+  // closed) nullopt, with the file released and nothing reported. Never
+  // creates or changes the file. A file still open is closed first, as
+  // close does it, and a failure of that close is reported.
+  std::optional<PathSet> tryReadPathSet();
+
   bool isOpen() const { return file_ != nullptr; }
 
  private:
@@ -93,6 +102,15 @@ class ConfigFile final : public OpenFile {
 
   void closeAt(CallSite where);
   void open(Use use, CallSite where);
+  // As open, but gives back the failure of the open (none: it is open)
+  // instead of reporting it.
+  ErrorCode tryOpen(Use use, CallSite where);
+  // Reads the seven values from the file open for reading and closes it;
+  // gives back why it stopped (none: all seven were read), the file
+  // released either way.
+  ErrorCode readValues(PathSet& paths);
+  // Lets go of the file without a report.
+  void release();
   FileSystem& fileSystem();
   // Puts records in the file's place through a replacement; they are then
   // records_.

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -224,6 +225,9 @@ TEST_F(ConfigFileOnDisk, OnlyARegularFileIsOpened) {
   for (const Case& c : cases) {
     c.make();
     EXPECT_EQ(endCodeOf([&] { file_.readPathSet(); }), c.reading) << c.name;
+    EXPECT_EQ(endCodeOf([&] { EXPECT_EQ(file_.tryReadPathSet(), std::nullopt) << c.name; }),
+              ErrorCode::none)
+        << c.name;
     EXPECT_EQ(endCodeOf([&] { file_.openForWriting(); }), c.writing) << c.name;
     EXPECT_TRUE(openFiles_.empty()) << c.name;
     fs::remove("rgarch.cfg");
@@ -283,13 +287,14 @@ TEST_F(ConfigFileOnDisk, AFileLockedByAnotherProcessIsPermissionDenied) {
     return runInChild([] {
       OpenFiles openFiles;
       ConfigFile other(openFiles);
+      std::string tried = other.tryReadPathSet() ? "read" : "nothing";  // and no report
       return codeText([&] { other.readPathSet(); }) + " " +
-             codeText([&] { other.openForWriting(); }) + " " +
+             codeText([&] { other.openForWriting(); }) + " " + tried + " " +
              (openFiles.empty() ? "empty" : "open");
     });
   };
   const std::string refused = codeText(ErrorCode::permissionDenied) + " " +
-                              codeText(ErrorCode::permissionDenied) + " empty";
+                              codeText(ErrorCode::permissionDenied) + " nothing empty";
   writeFile("rgarch.cfg", recordsOf(kPaths));
   file_.openForWriting();
   EXPECT_EQ(otherProcess(), refused) << "before the first value";
@@ -307,6 +312,22 @@ TEST_F(ConfigFileOnDisk, AFileLockedByAnotherProcessIsPermissionDenied) {
     return codeText([&] { other.openForWriting(); });
   });
   EXPECT_EQ(afterClose, codeText(ErrorCode::none));
+}
+
+TEST_F(ConfigFileOnDisk, AFileWithoutReadPermissionIsAnAccessErrorOrNothingToTry) {
+  writeFile("rgarch.cfg", recordsOf(kPaths));
+  fs::permissions("rgarch.cfg", fs::perms::none);
+  std::string child = runInChild([] {
+    if (isRoot() && !becomeNobody()) return std::string("could not leave root");
+    OpenFiles openFiles;
+    ConfigFile file(openFiles);
+    std::string tried = file.tryReadPathSet() ? "read" : "nothing";
+    return codeText([&] { file.readPathSet(); }) + " " + tried + " " +
+           (openFiles.empty() ? "empty" : "open");
+  });
+  EXPECT_EQ(child, codeText(ErrorCode::pathFileAccessError) + " nothing empty");
+  fs::permissions("rgarch.cfg", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(readFile("rgarch.cfg"), recordsOf(kPaths));
 }
 
 TEST_F(ConfigFileOnDisk, AFileWithoutWritePermissionIsAnAccessError) {
@@ -658,6 +679,57 @@ TEST_F(ConfigFileFailing, EveryStepReportsItsFailureAfterReleasingTheFile) {
       EXPECT_EQ(fake_.replacements, 0) << step.name;
     }
   }
+}
+
+// Where readPathSet ends the run, tryReadPathSet gives nothing and reports
+// nothing; the file is released and left as it was. Where readPathSet
+// reads, it reads the same.
+TEST_F(ConfigFileFailing, TryingToReadGivesNothingWhereReadingFailsAndTheSameValuesElsewhere) {
+  struct Case {
+    const char* name;
+    bool exists;
+    std::string content;                 // of rgarch.cfg
+    FileError FakeFileSystem::*failure;  // null: no step fails
+    FileError error;
+  };
+  const std::string records = recordsOf(kPaths);
+  const Case cases[] = {
+      {"no file", false, "", nullptr, FileError::none},
+      {"empty", true, "", nullptr, FileError::none},
+      {"six records", true, records.substr(0, records.size() - 5), nullptr, FileError::none},
+      {"a value too long", true, configRecord(std::string(kMaxTextLength + 1, 'x')) + records,
+       nullptr, FileError::none},
+      {"locked", true, records, &FakeFileSystem::failOpen, FileError::sharingViolation},
+      {"refused", true, records, &FakeFileSystem::failOpen, FileError::accessDenied},
+      {"drive not ready", true, records, &FakeFileSystem::failOpen, FileError::notReady},
+      {"read error", true, records, &FakeFileSystem::failRead, FileError::ioError},
+      {"damaged", true, records, &FakeFileSystem::failRead, FileError::damagedData},
+      {"close error", true, records, &FakeFileSystem::failClose, FileError::ioError},
+  };
+  for (const Case& c : cases) {
+    fake_ = FakeFileSystem{};
+    if (c.exists) fake_.files["rgarch.cfg"] = c.content;
+    if (c.failure) fake_.*c.failure = c.error;
+    const auto before = fake_.files;
+    EXPECT_NE(endOf([&] { file_.readPathSet(); }).code, ErrorCode::none) << c.name;
+    std::optional<PathSet> tried{kPaths};
+    EXPECT_EQ(runEndOf([&] { tried = file_.tryReadPathSet(); }).code, ErrorCode::none) << c.name;
+    EXPECT_EQ(tried, std::nullopt) << c.name;
+    EXPECT_FALSE(file_.isOpen()) << c.name;
+    EXPECT_TRUE(openFiles_.empty()) << c.name;
+    EXPECT_EQ(fake_.openFiles, 0) << c.name;
+    EXPECT_EQ(fake_.files, before) << c.name;
+    EXPECT_TRUE(fake_.steps.empty()) << c.name;
+  }
+
+  fake_ = FakeFileSystem{};
+  fake_.files["RGARCH.CFG"] =
+      "  C:\\RG  \r\nC:\\RG\\DATA,C:\\RG\\MISC\r\"C:\\RG\\MENUS\"\r\n"
+      "C:\\RG\\PROTOCOL\r\nC:\\RG\\MSGS\r\nA\x1A garbage";
+  EXPECT_EQ(file_.readPathSet(), kPaths);
+  EXPECT_EQ(file_.tryReadPathSet(), kPaths);
+  EXPECT_EQ(fake_.openFiles, 0);
+  EXPECT_TRUE(openFiles_.empty());
 }
 
 TEST_F(ConfigFileFailing, AFailureOfTheCloseAtTheEndOfTheRunIsReportedOnce) {

@@ -1,6 +1,7 @@
 """The configuration editor (/E and /D) as a user drives it: in a terminal,
 and with standard input and output redirected."""
 
+import fcntl
 import os
 import random
 import select
@@ -120,6 +121,57 @@ class InATerminal(unittest.TestCase):
             term.send(" ")
             self.assertEqual(term.wait_exit(), 0)
             self.assertEqual(read_file(folder), old)
+            self.assertEqual(leftovers(folder), [])
+
+    def assert_menu_shows(self, term, values):
+        for slot in range(7):
+            self.assertEqual(term.line(2 + 2 * slot), LABELS[slot])
+            self.assertEqual(term.line(3 + 2 * slot), values[slot])
+        self.assertEqual(term.line(17), MENU_PROMPT)
+
+    def test_review_menu_alone_shows_the_stored_values_and_a_change_keeps_the_others(self):
+        # The drive letter changed alone, as a sysop does it: 7, A, Q.
+        with harness.TempDir() as folder:
+            stored = VALUES[:6] + ["B"]
+            before = harness.config_records(stored)
+            harness.write_file(os.path.join(folder, "rgarch.cfg"), before)
+            term = self.start(folder, "/D")
+            term.wait_for_text(MENU_PROMPT)
+            self.assert_menu_shows(term, stored)
+            self.type_line(term, "7")
+            term.wait_for_text(SLOT_PROMPTS[6][1])
+            self.type_line(term, "A")
+            term.wait_for(lambda: term.line(15) == "A" and term.line(17) == MENU_PROMPT,
+                          what="the changed menu")
+            self.assert_menu_shows(term, VALUES)
+            self.type_line(term, "Q")
+            self.assertEqual(term.wait_exit(), 0)
+            after = read_file(folder)
+            six = len(harness.config_records(VALUES[:6]))
+            self.assertEqual(after[:six], before[:six])  # the other six, byte for byte
+            self.assertEqual(after, harness.config_records(VALUES))
+            self.assertEqual(leftovers(folder), [])
+
+    def test_quitting_the_review_menu_at_once_leaves_the_file_as_it_was(self):
+        with harness.TempDir() as folder:
+            path = os.path.join(folder, "rgarch.cfg")
+            # A stored control byte shows as its glyph, never acting on the terminal.
+            values = OLD_VALUES[:4] + ["OLD:\x1b[2J\x07PROT"] + OLD_VALUES[5:]
+            before = harness.config_records(values) + b"not read"
+            harness.write_file(path, before)
+            os.utime(path, ns=(1_000_000_000, 1_000_000_000))
+            was = os.stat(path)
+            term = self.start(folder, "/D")
+            term.wait_for_text(MENU_PROMPT)
+            shown = OLD_VALUES[:4] + ["OLD:\u2190[2J\u2022PROT"] + OLD_VALUES[5:]
+            self.assert_menu_shows(term, shown)
+            self.assertNotIn(b"\x1b[2J\x07", term.raw)
+            self.type_line(term, "q")
+            self.assertEqual(term.wait_exit(), 0)
+            now = os.stat(path)
+            self.assertEqual(read_file(folder), before)
+            # Not rewritten either: the same file, untouched since.
+            self.assertEqual((now.st_ino, now.st_mtime_ns), (was.st_ino, was.st_mtime_ns))
             self.assertEqual(leftovers(folder), [])
 
     def test_a_read_only_file_is_reported_under_the_banner(self):
@@ -313,7 +365,7 @@ class KilledEditor(unittest.TestCase):
     def test_many_single_changes_of_the_menu(self):
         changes = 300
         typed = "".join(f"{1 + n % 7}\rvalue {n}\r" for n in range(changes)) + "q\r"
-        states, values = [], [""] * 7
+        states, values = [], list(OLD_VALUES)  # the menu starts from what is stored
         for n in range(changes):
             values[n % 7] = f"value {n}"
             states.append(harness.config_records(values))
@@ -425,11 +477,13 @@ class FullDisk(unittest.TestCase):
 
 
 class Redirected(unittest.TestCase):
-    def run_editor(self, folder, option, typed, stack_kib=None):
+    def run_editor(self, folder, option, typed, stack_kib=None, as_nobody=False):
         harness.binary("archset")
         argv = [harness.ARCHSET, option]
         if stack_kib:
             argv = ["/bin/sh", "-c", f'ulimit -s {stack_kib} && exec "$0" "$1"'] + argv
+        if as_nobody and os.geteuid() == 0:  # permission bits do not stop root
+            argv = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + argv
         result = subprocess.run(argv, cwd=folder, input=typed.encode("latin-1"),
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 env=harness.clean_env(), timeout=300, start_new_session=True)
@@ -444,6 +498,74 @@ class Redirected(unittest.TestCase):
             self.assertEqual(read_file(folder), b"whatever was there")
             self.run_editor(folder, "/d", "2\r  C:\\RG\\DATA  \rQ\r")
             self.assertEqual(read_file(folder), harness.config_records(["", "C:\\RG\\DATA", "", "", "", "", ""]))
+
+    def test_review_menu_alone_over_a_file_a_backup_cannot_read_shows_empty_values(self):
+        # Nothing is reported for the file that was only read; a change
+        # stores the one value with six empty ones, or fails as any store
+        # there fails.
+        empty_menu = b"Is this correct?\r\n" + b"".join(
+            label.encode() + b"\r\n\r\n" for label in LABELS) + b"\r\n" + MENU_PROMPT.encode()
+        records = harness.config_records(VALUES)
+
+        def file_of(content):
+            return lambda path: harness.write_file(path, content)
+
+        def unreadable(path):
+            harness.write_file(path, records)
+            os.chmod(path, 0)
+
+        cases = [
+            # name, how rgarch.cfg is made, the report of a change
+            ("no file", lambda path: None, None),
+            ("empty", file_of(b""), None),
+            ("six records", file_of(harness.config_records(VALUES[:6])), None),
+            ("lines ended by LF alone", file_of(records.replace(b"\r", b"")), None),
+            ("a value too long", file_of(b'"' + b"x" * 32768 + b'"\r\n' + records), None),
+            ("a folder in its place", os.mkdir, "Path/File access error"),
+            ("unreadable", unreadable, "Path/File access error"),
+            ("locked by another program", file_of(records), "Permission denied"),
+        ]
+        for name, make, report in cases:
+            with self.subTest(name), harness.TempDir() as folder:
+                os.chmod(folder, 0o777)
+                path = os.path.join(folder, "rgarch.cfg")
+                make(path)
+                holder = None
+                if name == "locked by another program":
+                    holder = os.open(path, os.O_RDONLY)
+                    fcntl.flock(holder, fcntl.LOCK_EX)
+                try:
+                    def state():
+                        if os.path.isdir(path):
+                            return "folder"
+                        if not os.path.exists(path):
+                            return None
+                        os.chmod(path, 0o600)
+                        content = read_file(folder)
+                        if name == "unreadable":
+                            os.chmod(path, 0)
+                        return content
+                    before = state()
+                    out = self.run_editor(folder, "/D", "q\r", as_nobody=name == "unreadable")
+                    self.assertIn(empty_menu + b" q\r\n", out)
+                    self.assertIsNone(report_of(out))
+                    self.assertEqual(state(), before)
+                    self.assertEqual(leftovers(folder), [])
+
+                    out = self.run_editor(folder, "/D", "2\rX\rq\r",
+                                          as_nobody=name == "unreadable")
+                    self.assertIn(empty_menu, out)
+                    if report:
+                        self.assertRegex(report_of(out) or "", f"^{report} in module ")
+                        self.assertEqual(state(), before)
+                    else:
+                        self.assertIsNone(report_of(out))
+                        self.assertEqual(read_file(folder),
+                                         harness.config_records(["", "X", "", "", "", "", ""]))
+                    self.assertEqual(leftovers(folder), [])
+                finally:
+                    if holder is not None:
+                        os.close(holder)
 
     def test_input_that_ends_before_the_first_value_leaves_the_file(self):
         # Only a carriage return ends a value: lines ended by LF alone run

@@ -7,5 +7,6 @@ set(ZIP_SOURCES
   zip/zip_writer.cc)
 set(ZIP_TEST_SOURCES
   zip/entry_name_test.cc
-  zip/zip_format_test.cc)
+  zip/zip_format_test.cc
+  zip/zip_reader_test.cc)
 set(ZIP_ALL_SOURCES ${ZIP_SOURCES} ${ZIP_TEST_SOURCES})

@@ -12,6 +12,7 @@ inline constexpr std::uint32_t kCentralHeader = 0x02014b50;
 inline constexpr std::uint32_t kEndOfCentral = 0x06054b50;
 inline constexpr std::uint32_t kZip64EndOfCentral = 0x06064b50;
 inline constexpr std::uint32_t kZip64Locator = 0x07064b50;
+inline constexpr std::uint32_t kDataDescriptorSignature = 0x08074b50;
 inline constexpr std::uint16_t kZip64Extra = 0x0001;
 inline constexpr std::uint16_t kStored = 0;
 inline constexpr std::uint16_t kDeflated = 8;
@@ -56,8 +57,13 @@ struct ZipEntry {
   std::uint16_t time = 0, date = 0;
   std::uint32_t crc = 0;
   std::uint64_t compressedSize = 0, size = 0;
+  // Where its local header is in the file (read: bytes before the
+  // archive, such as a self-extractor's, included).
   std::uint64_t localOffset = 0;
   std::uint32_t externalAttributes = 0;
+  // Where its data begins in the file, after the local header: set by
+  // readDirectory, which has checked that header.
+  std::uint64_t dataOffset = 0;
 
   // A Unix host's symbolic link, which is restored as nothing.
   bool isLink() const;

@@ -1,0 +1,323 @@
+#include "zip/zip_reader.h"
+
+#include <functional>
+
+#include "zip/zip_fixture_for_test.h"
+
+namespace zip {
+namespace {
+
+using Problem = ZipDirectory::Problem;
+
+// What the reader makes of an archive: every entry listed and unpacked
+// to these contents; or the directory refused as damaged; or an entry's
+// data found damaged when it is unpacked.
+enum class Verdict { listed, damaged, dataDamaged };
+
+struct Hostile {
+  std::string what;
+  std::string bytes;
+  Verdict verdict;
+  Contents files;           // listed: what the entries unpack to
+  bool pythonReads = true;  // Python's zipfile lists it (Info-ZIP lists all that is listed)
+};
+
+std::string changed(std::string bytes, const std::function<void(std::string&)>& change) {
+  change(bytes);
+  return bytes;
+}
+
+void put32At(std::string& bytes, std::size_t at, std::uint32_t value) {
+  std::string le;
+  put32(le, value);
+  bytes.replace(at, 4, le);
+}
+
+void put64At(std::string& bytes, std::size_t at, std::uint64_t value) {
+  std::string le;
+  put64(le, value);
+  bytes.replace(at, 8, le);
+}
+
+std::string descriptor(const RawEntry& e, bool signature, std::uint32_t crc) {
+  std::string d;
+  if (signature) put32(d, kDataDescriptorSignature);
+  put32(d, crc);
+  put32(d, static_cast<std::uint32_t>(e.data.size()));
+  put32(d, static_cast<std::uint32_t>(e.size));
+  return d;
+}
+
+// An archive of "USERS.DAT" whose stored data holds a whole archive of
+// "keep.txt" with ZIP64 end records, and whose central record's comment
+// ends in a ZIP64 locator that points at them: the locator is not the
+// archive's, and a reader that follows it lists what is not there.
+std::string plantedLocator() {
+  const std::size_t dataAt = kLocalHeaderSize + 9;
+  RawArchive planted = layOut({storedEntry("keep.txt", "planted")}, RawOptions{true, ""});
+  std::string payload = planted.bytes.substr(0, planted.end);
+  put32At(payload, planted.centrals[0] + 42, static_cast<std::uint32_t>(dataAt));
+  put64At(payload, planted.zip64End + 48, planted.centralStart + dataAt);
+  std::string locator;
+  put32(locator, kZip64Locator);
+  put32(locator, 0);
+  put64(locator, dataAt + planted.zip64End);
+  put32(locator, 1);
+  RawEntry users = storedEntry("USERS.DAT", payload);
+  users.comment = locator;
+  return layOut({users}).bytes;
+}
+
+std::vector<Hostile> hostileArchives() {
+  const std::string users = text(300);
+  const std::string good = writeArchive({{"USERS.DAT", users}});
+  const std::size_t central = good.find(std::string("PK\x01\x02", 4));
+  const std::size_t end = good.find(std::string("PK\x05\x06", 4));
+  const std::size_t data = kLocalHeaderSize + 9;
+  const Contents usersOnly = {{"USERS.DAT", users}};
+
+  const RawEntry a = storedEntry("A.TXT", "first file\r\n");
+  const RawEntry b = deflatedEntry("B.TXT", text(50));
+  const Contents ab = {{"A.TXT", "first file\r\n"}, {"B.TXT", text(50)}};
+  const RawArchive plain = layOut({a, b});
+  const std::string prefix = "MZ" + incompressible(1198, 9);
+
+  std::vector<Hostile> cases = {
+      {"as written", good, Verdict::listed, usersOnly},
+      {"laid out by hand", plain.bytes, Verdict::listed, ab},
+
+      // Bytes around the archive, as other readers allow them.
+      {"XMODEM padding to a 128-byte block",
+       good + std::string(128 - good.size() % 128, '\x1a'), Verdict::listed, usersOnly},
+      {"16 bytes of junk after the end record", good + incompressible(16, 4), Verdict::listed,
+       usersOnly},
+      {"a self-extractor before the archive", prefix + plain.bytes, Verdict::listed, ab},
+      {"a self-extractor before a ZIP64 archive",
+       prefix + layOut({a, b}, RawOptions{true, ""}).bytes, Verdict::listed, ab},
+      {"a self-extractor, offsets counted from it",
+       [&] {
+         RawEntry movedA = a, movedB = b;
+         movedA.offset = prefix.size() + plain.locals[0];
+         movedB.offset = prefix.size() + plain.locals[1];
+         std::string bytes = prefix + layOut({movedA, movedB}).bytes;
+         put32At(bytes, bytes.size() - 6, static_cast<std::uint32_t>(prefix.size() + plain.centralStart));
+         return bytes;
+       }(),
+       Verdict::listed, ab},
+      {"ZIP64 end records, the classic fields all ones", layOut({a, b}, RawOptions{true, ""}).bytes,
+       Verdict::listed, ab},
+      {"a comment", layOut({a, b}, RawOptions{false, "a board backup"}).bytes, Verdict::listed,
+       ab},
+      {"directory size recorded too large",
+       changed(plain.bytes, [&](std::string& s) { s[plain.end + 12] += 7; }), Verdict::listed, ab,
+       false},
+      {"directory size recorded too small",
+       changed(plain.bytes, [&](std::string& s) { s[plain.end + 12] -= 30; }), Verdict::listed,
+       ab, false},
+      {"a ZIP64 locator planted in a comment, pointing into an entry", plantedLocator(),
+       Verdict::listed, {}},
+      {"data descriptors that agree, with and without signature",
+       [&] {
+         RawEntry da = a, db = b;
+         da.flags = db.flags = kDataDescriptor;
+         da.afterData = descriptor(da, true, da.crc);
+         db.afterData = descriptor(db, false, db.crc);
+         return layOut({da, db}).bytes;
+       }(),
+       Verdict::listed, ab},
+
+      // The directory and the end records.
+      {"empty", "", Verdict::damaged, {}},
+      {"not a ZIP", std::string(300, 'x'), Verdict::damaged, {}},
+      {"cut before the end record", good.substr(0, end + 10), Verdict::damaged, {}},
+      {"cut in the data", changed(good, [&](std::string& s) { s.erase(data, 20); }),
+       Verdict::damaged, {}},
+      {"central offset past the end", changed(good, [&](std::string& s) { s[end + 19] = '\x7f'; }),
+       Verdict::damaged, {}},
+      {"more entries than the directory holds",
+       changed(good, [&](std::string& s) { s[end + 8] = s[end + 10] = '\x05'; }), Verdict::damaged,
+       {}},
+      {"central signature", changed(good, [&](std::string& s) { s[central] = 'Q'; }),
+       Verdict::damaged, {}},
+      {"counts that defer to a ZIP64 record not before its locator",
+       changed(layOut({a, b}, RawOptions{true, ""}).bytes,
+               [&](std::string& s) { s.insert(s.size() - kEndOfCentralSize - kZip64LocatorSize, 4, ' '); }),
+       Verdict::damaged, {}},
+      {"a ZIP64 record whose count differs from the classic one",
+       changed(layOut({a, b}, RawOptions{true, ""}).bytes,
+               [&](std::string& s) {
+                 const std::size_t at = s.size() - kEndOfCentralSize;
+                 s[at + 8] = s[at + 10] = 1;
+                 s[at + 9] = s[at + 11] = 0;
+               }),
+       Verdict::damaged, {}},
+
+      // Records that overlap or lie outside the data.
+      {"200 entries naming one local record",
+       layOut(std::vector<RawEntry>(200, [&] {
+                RawEntry e = storedEntry("ZEROS", std::string(100000, '\0'));
+                e.offset = 0;
+                return e;
+              }()))
+           .bytes,
+       Verdict::damaged, {}},
+      {"an entry inside another's stored data",
+       [&] {
+         RawArchive inner = layOut({b});
+         RawEntry outer = storedEntry("OUTER", inner.bytes.substr(0, inner.centralStart));
+         RawEntry quoted = b;
+         quoted.offset = kLocalHeaderSize + 5;
+         return layOut({outer, quoted}).bytes;
+       }(),
+       Verdict::damaged, {}},
+      {"a local record after the directory",
+       changed(plain.bytes,
+               [&](std::string& s) { put32At(s, plain.centrals[1] + 42, static_cast<std::uint32_t>(plain.end)); }),
+       Verdict::damaged, {}},
+      {"compressed size past the directory",
+       changed(good, [&](std::string& s) { s[central + 21] = '\x7f'; }), Verdict::damaged, {}},
+
+      // The local header against the central record.
+      {"local signature", changed(good, [](std::string& s) { s[0] = 'Q'; }), Verdict::damaged, {}},
+      {"local name differs", changed(good, [](std::string& s) { s[kLocalHeaderSize] = 'X'; }),
+       Verdict::damaged, {}},
+      {"central CRC differs", changed(good, [&](std::string& s) { s[central + 16] ^= 1; }),
+       Verdict::damaged, {}},
+      {"central size larger", changed(good, [&](std::string& s) { s[central + 24] += 1; }),
+       Verdict::damaged, {}},
+      {"central size smaller", changed(good, [&](std::string& s) { s[central + 24] -= 1; }),
+       Verdict::damaged, {}},
+      {"central method stored, local deflated",
+       changed(good, [&](std::string& s) { s[central + 10] = 0; }), Verdict::damaged, {}},
+      {"local flags say UTF-8, central not",
+       [&] {
+         RawEntry e = a;
+         e.localFlags = kUtf8Name;
+         return layOut({e, b}).bytes;
+       }(),
+       Verdict::damaged, {}},
+      {"local flags say encrypted, central not",
+       [&] {
+         RawEntry e = a;
+         e.localFlags = kEncrypted;
+         return layOut({e, b}).bytes;
+       }(),
+       Verdict::damaged, {}},
+      {"local CRC differs, no data descriptor",
+       [&] {
+         RawEntry e = a;
+         e.localCrc = a.crc ^ 1;
+         return layOut({e, b}).bytes;
+       }(),
+       Verdict::damaged, {}},
+      {"data descriptor with a wrong CRC",
+       [&] {
+         RawEntry e = b;
+         e.flags = kDataDescriptor;
+         e.afterData = descriptor(e, true, e.crc ^ 0x100);
+         return layOut({a, e}).bytes;
+       }(),
+       Verdict::damaged, {}},
+      {"data descriptor flagged, none after the data",
+       [&] {
+         RawEntry e = a;
+         e.flags = kDataDescriptor;
+         return layOut({e, b}).bytes;
+       }(),
+       Verdict::damaged, {}},
+
+      // The data itself.
+      {"a byte of the data", changed(good, [&](std::string& s) { s[data + 5] ^= 0x55; }),
+       Verdict::dataDamaged, {}},
+      {"a declared size smaller than the data unpacks to",
+       [&] {
+         RawEntry e = deflatedEntry("BOMB", std::string(10 << 20, '\0'));
+         e.size = 1000;
+         e.crc = crc32Of(0, std::string(1000, '\0'));
+         return layOut({e}).bytes;
+       }(),
+       Verdict::dataDamaged, {}},
+      {"a declared size larger than the data unpacks to",
+       [&] {
+         RawEntry e = b;
+         e.size += 1;
+         return layOut({e}).bytes;
+       }(),
+       Verdict::dataDamaged, {}},
+      {"stored, sizes differ",
+       [&] {
+         RawEntry e = a;
+         e.size += 1;
+         return layOut({e}).bytes;
+       }(),
+       Verdict::dataDamaged, {}},
+  };
+  cases[11].files = {{"USERS.DAT", [] {
+                        std::string bytes = plantedLocator();
+                        MemoryInput in(bytes);
+                        return std::string(bytes.substr(kLocalHeaderSize + 9,
+                                                        readDirectory(in).entries.at(0).size));
+                      }()}};
+  return cases;
+}
+
+// The hostile archives of every kind, in one table. What is listed is
+// what Info-ZIP and Python's zipfile list too, and no entry gives more
+// bytes than it declares.
+TEST_F(Scratch, ReadsHostileArchivesAsTheReferenceToolsDoOrRefusesThem) {
+  const char* corpus = std::getenv("ZIP_READER_CORPUS_OUT");
+  for (const Hostile& c : hostileArchives()) {
+    SCOPED_TRACE(c.what);
+    if (corpus) {
+      std::string name;
+      for (char ch : c.what)
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      std::ofstream(std::string(corpus) + "/hostile_" + name, std::ios::binary) << c.bytes;
+    }
+    ReadBack back = readArchive(c.bytes);
+    EXPECT_FALSE(back.pastDeclared);
+    switch (c.verdict) {
+      case Verdict::listed: {
+        ASSERT_EQ(back.problem, Problem::none);
+        EXPECT_EQ(back.result, ExtractResult::done) << back.failed;
+        EXPECT_EQ(back.files, c.files);
+        std::string names;
+        for (const ZipEntry& entry : back.entries)
+          names += entry.name + "\n";
+        save("T.ZIP", c.bytes);
+        EXPECT_EQ(output("unzip -Z1 T.ZIP"), names);
+        if (c.pythonReads) {
+          EXPECT_EQ(output("python3 -c 'import zipfile; "
+                           "print(\"\".join(n + \"\\n\" for n in "
+                           "zipfile.ZipFile(\"T.ZIP\").namelist()), end=\"\")'"),
+                    names);
+        }
+        break;
+      }
+      case Verdict::damaged:
+        EXPECT_EQ(back.problem, Problem::damaged);
+        EXPECT_TRUE(back.entries.empty());
+        break;
+      case Verdict::dataDamaged:
+        EXPECT_EQ(back.problem, Problem::none);
+        EXPECT_EQ(back.result, ExtractResult::damaged);
+        break;
+    }
+  }
+}
+
+TEST(ZipReader, KnowsWhatItCannotExtract) {
+  ZipEntry entry;
+  entry.method = kDeflated;
+  EXPECT_TRUE(isSupported(entry));
+  entry.flags = kEncrypted;
+  EXPECT_FALSE(isSupported(entry));
+  entry.flags = kStrongEncryption;
+  EXPECT_FALSE(isSupported(entry));
+  entry.flags = 0;
+  entry.method = 12;  // bzip2
+  EXPECT_FALSE(isSupported(entry));
+}
+
+}  // namespace
+}  // namespace zip

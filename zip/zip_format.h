@@ -14,6 +14,7 @@ inline constexpr std::uint32_t kZip64EndOfCentral = 0x06064b50;
 inline constexpr std::uint32_t kZip64Locator = 0x07064b50;
 inline constexpr std::uint32_t kDataDescriptorSignature = 0x08074b50;
 inline constexpr std::uint16_t kZip64Extra = 0x0001;
+inline constexpr std::uint16_t kUnicodePathExtra = 0x7075;  // Info-ZIP's UTF-8 name
 inline constexpr std::uint16_t kStored = 0;
 inline constexpr std::uint16_t kDeflated = 8;
 inline constexpr std::uint32_t kMax32 = 0xffffffff;
@@ -44,6 +45,10 @@ std::uint64_t get64(std::string_view bytes, std::size_t at);
 // CRC-32 of `bytes`, continued from `crc` (0 to start).
 std::uint32_t crc32Of(std::uint32_t crc, std::string_view bytes);
 
+// Whether `bytes` are valid UTF-8: no overlong forms, no surrogates,
+// nothing past U+10FFFF.
+bool isUtf8(std::string_view bytes);
+
 }  // namespace zip
 
 namespace zip {
@@ -65,12 +70,17 @@ struct ZipEntry {
   // readDirectory, which has checked that header.
   std::uint64_t dataOffset = 0;
 
+  // The UTF-8 name an Info-ZIP Unicode Path extra field gives, when its
+  // CRC is that of `name` (readDirectory sets it); else empty.
+  std::string unicodePath;
+
   // A Unix host's symbolic link, which is restored as nothing.
   bool isLink() const;
 
-  // The name in UTF-8: as it is when so marked or made on a host that
-  // keeps its names as bytes (Unix), else read as code page 437, which
-  // the DOS and Windows hosts' archivers write.
+  // The name in UTF-8: as it is when flagged UTF-8 (readDirectory has
+  // checked that it is); else the Unicode Path field's name when there is
+  // one; else read as code page 437, as every host's archivers wrote
+  // names without the flag.
   std::string utf8Name() const;
 };
 

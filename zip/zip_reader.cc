@@ -209,6 +209,22 @@ std::optional<std::string_view> extraField(std::string_view extra, std::uint16_t
   return std::nullopt;
 }
 
+// A name flagged UTF-8 must be UTF-8, as must the name of a Unicode
+// Path field whose CRC is that of the entry's name (which it then gives:
+// a field for another name is left alone, as Info-ZIP leaves it).
+bool takeUnicodePath(std::string_view extra, ZipEntry& entry) {
+  if (entry.flags & kUtf8Name) return isUtf8(entry.name);
+  std::optional<std::string_view> field = extraField(extra, kUnicodePathExtra);
+  if (!field || field->size() < 5 || (*field)[0] != 1 ||
+      get32(*field, 1) != crc32Of(0, entry.name)) {
+    return true;
+  }
+  const std::string_view name = field->substr(5);
+  if (!isUtf8(name)) return false;
+  entry.unicodePath = std::string(name);
+  return true;
+}
+
 // What a local header says of its entry.
 struct LocalSays {
   std::uint32_t crc = 0;
@@ -362,6 +378,7 @@ ZipDirectory readShifted(InputFile& archive, const EndRecord& end, std::uint64_t
     }
     if (entry.localOffset >= end.centralOffset) return fail();
     entry.localOffset += shift;
+    if (!takeUnicodePath(extra, entry)) return fail();
     directory.entries.push_back(std::move(entry));
     at += length;
   }

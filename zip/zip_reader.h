@@ -39,6 +39,8 @@ struct ZipDirectory {
 //   sizes may be 0 there when a data descriptor is flagged, and that
 //   descriptor, after the data, must then say what the central record
 //   says).
+// - a name flagged UTF-8 that is not, or a Unicode Path field for the
+//   entry's name whose name is not.
 // unreadable: the host failed.
 ZipDirectory readDirectory(InputFile& archive);
 

@@ -306,6 +306,94 @@ TEST_F(Scratch, ReadsHostileArchivesAsTheReferenceToolsDoOrRefusesThem) {
   }
 }
 
+std::string unicodePathField(std::string_view forName, std::string_view utf8) {
+  std::string field;
+  put16(field, kUnicodePathExtra);
+  put16(field, static_cast<std::uint16_t>(5 + utf8.size()));
+  field += '\x01';
+  put32(field, crc32Of(0, forName));
+  field += utf8;
+  return field;
+}
+
+// The names Python's zipfile lists, in UTF-8, one a line.
+constexpr const char* kPythonNames =
+    "python3 -c 'import zipfile,sys; "
+    "sys.stdout.buffer.write(b\"\".join(n.encode() + b\"\\n\" for n in "
+    "zipfile.ZipFile(\"T.ZIP\").namelist()))'";
+
+// Without the UTF-8 flag a name is code page 437, whichever host wrote
+// it, as Python's zipfile reads it; an Info-ZIP Unicode Path field for
+// that very name gives its UTF-8 name. Under the flag a name that is not
+// UTF-8 is damage (Python refuses such an archive too).
+TEST_F(Scratch, ReadsNamesAsPythonsZipfileDoes) {
+  constexpr std::uint16_t kDos = 0x0014, kNtfs = 0x0a14, kUnix = 0x0314;
+  struct Case {
+    std::string raw;
+    std::uint16_t madeBy, flags;
+    std::string extra;
+    std::optional<std::string> utf8;  // nullopt: damaged
+    bool pythonAgrees = true;         // Python 3.11 knows no Unicode Path field
+  };
+  const Case cases[] = {
+      {"USERS.DAT", kDos, 0, "", "USERS.DAT"},
+      {"\x80"
+       "A.TXT",
+       kDos, 0, "",
+       "\xC3\x87"
+       "A.TXT"},
+      {"\x82"
+       "B.TXT",
+       kNtfs, 0, "",
+       "\xC3\xA9"
+       "B.TXT"},
+      {"\xC9\xCD\xBB\xE1\xFF", kDos, 0, "", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\xC3\x9F\xC2\xA0"},
+      {"caf\xC3\xA9.txt", kUnix, 0, "", "caf\xE2\x94\x9C\xE2\x8C\x90.txt"},
+      {"\xC3\xA9t\xC3\xA9", kDos, kUtf8Name, "", "\xC3\xA9t\xC3\xA9"},
+      {"\xC3\xA9t\xC3\xA9", kUnix, kUtf8Name, "", "\xC3\xA9t\xC3\xA9"},
+      {"\x84hnlich", kUnix, 0, unicodePathField("\x84hnlich", "\xC3\xA4hnlich"), "\xC3\xA4hnlich",
+       false},
+      {"\x84hnlich", kUnix, 0, unicodePathField("other", "\xC3\xA4hnlich"), "\xC3\xA4hnlich"},
+      {"\x84hnlich", kUnix, 0, unicodePathField("\x84hnlich", "\xFF"), std::nullopt, false},
+      {"\xFF.txt", kUnix, kUtf8Name, "", std::nullopt},
+      {"\xC0\xAF.txt", kDos, kUtf8Name, "", std::nullopt},      // an overlong '/'
+      {"\xED\xA0\x80.txt", kDos, kUtf8Name, "", std::nullopt},  // a surrogate
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw);
+    RawEntry entry = storedEntry(c.raw, "x");
+    entry.madeBy = c.madeBy;
+    entry.flags = entry.localFlags.emplace(c.flags);
+    entry.centralExtra = c.extra;
+    const std::string archive = layOut({entry}).bytes;
+    ReadBack back = readArchive(archive);
+    save("T.ZIP", archive);
+    if (!c.utf8) {
+      EXPECT_EQ(back.problem, ZipDirectory::Problem::damaged);
+      if (c.pythonAgrees) {
+        EXPECT_EQ(output(kPythonNames), "");
+      }
+      continue;
+    }
+    ASSERT_EQ(back.problem, ZipDirectory::Problem::none);
+    ASSERT_EQ(back.entries.size(), 1u);
+    EXPECT_EQ(back.entries[0].utf8Name(), *c.utf8);
+    EXPECT_EQ(back.files, (Contents{{c.raw, "x"}}));
+    if (c.pythonAgrees) {
+      EXPECT_EQ(output(kPythonNames), *c.utf8 + "\n");
+    }
+  }
+
+  // Info-ZIP's zip on Unix writes UTF-8 names as bytes, unflagged.
+  save("in/caf\xC3\xA9.txt", "x");
+  save("in/\xC3\x84rger \xE2\x82\xAC.txt", "y");
+  ASSERT_EQ(run("cd in && zip -qX ../T.ZIP *"), 0);
+  std::string names;
+  for (const ZipEntry& entry : readArchive(load("T.ZIP")).entries)
+    names += entry.utf8Name() + "\n";
+  EXPECT_EQ(names, output(kPythonNames));
+}
+
 TEST(ZipReader, KnowsWhatItCannotExtract) {
   ZipEntry entry;
   entry.method = kDeflated;

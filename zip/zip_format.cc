@@ -86,9 +86,28 @@ bool isUtf8(std::string_view bytes) {
 
 namespace zip {
 
+namespace {
+
+constexpr int kUnix = 3, kMacOsX = 19;
+
+}  // namespace
+
 bool ZipEntry::isLink() const {
-  constexpr int kUnix = 3;
   return (madeBy >> 8) == kUnix && ((externalAttributes >> 16) & 0170000) == 0120000;
+}
+
+std::optional<std::uint32_t> ZipEntry::unixMode() const {
+  const int host = madeBy >> 8;
+  const std::uint32_t mode = externalAttributes >> 16;
+  if ((host != kUnix && host != kMacOsX) || mode == 0) return std::nullopt;
+  return mode & 0777;
+}
+
+bool ZipEntry::isReadOnly() const {
+  constexpr std::uint32_t kReadOnlyAttribute = 1;
+  if (externalAttributes & kReadOnlyAttribute) return true;
+  std::optional<std::uint32_t> mode = unixMode();
+  return mode && (*mode & 0222) == 0;
 }
 
 std::string ZipEntry::utf8Name() const {

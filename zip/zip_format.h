@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ inline constexpr std::uint32_t kZip64Locator = 0x07064b50;
 inline constexpr std::uint32_t kDataDescriptorSignature = 0x08074b50;
 inline constexpr std::uint16_t kZip64Extra = 0x0001;
 inline constexpr std::uint16_t kUnicodePathExtra = 0x7075;  // Info-ZIP's UTF-8 name
+inline constexpr std::uint16_t kTimeExtra = 0x5455;         // "UT": UTC times
+inline constexpr std::uint16_t kNtfsExtra = 0x000a;         // NTFS times
 inline constexpr std::uint16_t kStored = 0;
 inline constexpr std::uint16_t kDeflated = 8;
 inline constexpr std::uint32_t kMax32 = 0xffffffff;
@@ -74,8 +77,23 @@ struct ZipEntry {
   // CRC is that of `name` (readDirectory sets it); else empty.
   std::string unicodePath;
 
+  // When it was last changed, exactly, in seconds since 1970 UTC: from
+  // its UT extra field, else its NTFS one (readDirectory sets it; the
+  // writer writes a UT field from it). nullopt: only the DOS words say,
+  // in local time.
+  std::optional<std::int64_t> utcTime;
+
   // A Unix host's symbolic link, which is restored as nothing.
   bool isLink() const;
+
+  // The permissions a Unix host may give the file back: those it had on
+  // the Unix host that made it, without the set-user-id, set-group-id
+  // and sticky bits (0777 at most); nullopt when no Unix host made it.
+  std::optional<std::uint32_t> unixMode() const;
+
+  // Whether the file was read-only: the DOS read-only attribute (bit 0
+  // of the external attributes), or a Unix mode without a write bit.
+  bool isReadOnly() const;
 
   // The name in UTF-8: as it is when flagged UTF-8 (readDirectory has
   // checked that it is); else the Unicode Path field's name when there is

@@ -225,6 +225,29 @@ bool takeUnicodePath(std::string_view extra, ZipEntry& entry) {
   return true;
 }
 
+// The time of last change a UT or an NTFS extra field gives, in seconds
+// since 1970 UTC.
+std::optional<std::int64_t> utcTimeOf(std::string_view extra) {
+  if (std::optional<std::string_view> ut = extraField(extra, kTimeExtra)) {
+    // Flags, then the times they name: the change time first.
+    if (ut->size() >= 5 && ((*ut)[0] & 1)) return std::int64_t{get32(*ut, 1)};
+  }
+  if (std::optional<std::string_view> ntfs = extraField(extra, kNtfsExtra)) {
+    // Four reserved bytes, then tagged attributes; tag 1: the change,
+    // access and creation times in 100 ns since 1601 UTC.
+    constexpr std::int64_t kFrom1601 = 11644473600;
+    for (std::size_t at = 4; at + 4 <= ntfs->size();) {
+      const std::uint16_t tag = get16(*ntfs, at), length = get16(*ntfs, at + 2);
+      if (ntfs->size() - at - 4 < length) break;
+      if (tag == 1 && length >= 8) {
+        return static_cast<std::int64_t>(get64(*ntfs, at + 4) / 10000000) - kFrom1601;
+      }
+      at += 4 + length;
+    }
+  }
+  return std::nullopt;
+}
+
 // What a local header says of its entry.
 struct LocalSays {
   std::uint32_t crc = 0;
@@ -315,6 +338,7 @@ Problem checkLocal(InputFile& archive, ZipEntry& entry, std::uint64_t centralSta
       !agrees(says.size, entry.size)) {
     return Problem::damaged;
   }
+  if (!entry.utcTime) entry.utcTime = utcTimeOf(std::string_view(*rest).substr(nameLength));
   if (centralStart - dataAt < entry.compressedSize) return Problem::damaged;
   entry.dataOffset = dataAt;
   recordEnd = dataAt + entry.compressedSize;
@@ -379,6 +403,7 @@ ZipDirectory readShifted(InputFile& archive, const EndRecord& end, std::uint64_t
     if (entry.localOffset >= end.centralOffset) return fail();
     entry.localOffset += shift;
     if (!takeUnicodePath(extra, entry)) return fail();
+    entry.utcTime = utcTimeOf(extra);
     directory.entries.push_back(std::move(entry));
     at += length;
   }

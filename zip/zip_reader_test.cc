@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "zip/entry_name.h"
+
 #include "zip/zip_fixture_for_test.h"
 
 namespace zip {
@@ -20,6 +22,8 @@ struct Hostile {
   Verdict verdict;
   Contents files;           // listed: what the entries unpack to
   bool pythonReads = true;  // Python's zipfile lists it (Info-ZIP lists all that is listed)
+  std::optional<std::uint32_t> mode = std::nullopt;  // listed: the first entry's mode
+  bool nameRefused = false;  // listed: every entry's name is refused as a target
 };
 
 std::string changed(std::string bytes, const std::function<void(std::string&)>& change) {
@@ -125,6 +129,36 @@ std::vector<Hostile> hostileArchives() {
          return layOut({da, db}).bytes;
        }(),
        Verdict::listed, ab},
+
+      // What the entries say of themselves.
+      {"a set-user-id, world-writable mode",
+       [&] {
+         RawEntry e = a;
+         e.madeBy = 0x0314;
+         e.externalAttributes = 0104777u << 16;
+         return layOut({e}).bytes;
+       }(),
+       Verdict::listed, {{"A.TXT", "first file\r\n"}}, true, 0777},
+      {"a set-group-id, sticky, read-only mode",
+       [&] {
+         RawEntry e = a;
+         e.madeBy = 0x0314;
+         e.externalAttributes = 0103444u << 16;
+         return layOut({e}).bytes;
+       }(),
+       Verdict::listed, {{"A.TXT", "first file\r\n"}}, true, 0444},
+      {"a 304-byte name", layOut({storedEntry(std::string(304, 'n'), "long")}).bytes,
+       Verdict::listed, {{std::string(304, 'n'), "long"}}, true, std::nullopt, true},
+      {"a name that leaves the target",
+       layOut({storedEntry("../../etc/x", "up"), storedEntry("C:\\x", "drive")}).bytes,
+       Verdict::listed, {{"../../etc/x", "up"}, {"C:\\x", "drive"}}, true, std::nullopt, true},
+      {"a name flagged UTF-8 that is not",
+       [&] {
+         RawEntry e = storedEntry("\xff\xfe.txt", "x");
+         e.flags = kUtf8Name;
+         return layOut({e}).bytes;
+       }(),
+       Verdict::damaged, {}},
 
       // The directory and the end records.
       {"empty", "", Verdict::damaged, {}},
@@ -252,12 +286,13 @@ std::vector<Hostile> hostileArchives() {
        }(),
        Verdict::dataDamaged, {}},
   };
-  cases[11].files = {{"USERS.DAT", [] {
-                        std::string bytes = plantedLocator();
-                        MemoryInput in(bytes);
-                        return std::string(bytes.substr(kLocalHeaderSize + 9,
-                                                        readDirectory(in).entries.at(0).size));
-                      }()}};
+  // The planted archive's own entry, as it is: its data.
+  for (Hostile& c : cases) {
+    if (c.bytes != plantedLocator()) continue;
+    MemoryInput in(c.bytes);
+    const std::uint64_t size = readDirectory(in).entries.at(0).size;
+    c.files = {{"USERS.DAT", c.bytes.substr(kLocalHeaderSize + 9, size)}};
+  }
   return cases;
 }
 
@@ -281,6 +316,11 @@ TEST_F(Scratch, ReadsHostileArchivesAsTheReferenceToolsDoOrRefusesThem) {
         ASSERT_EQ(back.problem, Problem::none);
         EXPECT_EQ(back.result, ExtractResult::done) << back.failed;
         EXPECT_EQ(back.files, c.files);
+        if (c.mode) {
+          EXPECT_EQ(back.entries.at(0).unixMode(), c.mode);
+        }
+        for (const ZipEntry& entry : back.entries)
+          EXPECT_EQ(targetOf(entry.utf8Name()).kind == EntryTarget::Kind::refused, c.nameRefused);
         std::string names;
         for (const ZipEntry& entry : back.entries)
           names += entry.name + "\n";
@@ -392,6 +432,141 @@ TEST_F(Scratch, ReadsNamesAsPythonsZipfileDoes) {
   for (const ZipEntry& entry : readArchive(load("T.ZIP")).entries)
     names += entry.utf8Name() + "\n";
   EXPECT_EQ(names, output(kPythonNames));
+}
+
+std::string timeField(std::uint8_t flags, std::string_view times) {
+  std::string field;
+  put16(field, kTimeExtra);
+  put16(field, static_cast<std::uint16_t>(1 + times.size()));
+  field += static_cast<char>(flags);
+  field += times;
+  return field;
+}
+
+std::string ntfsField(std::uint64_t changed) {
+  std::string field;
+  put16(field, kNtfsExtra);
+  put16(field, 32);
+  put32(field, 0);
+  put16(field, 1);
+  put16(field, 24);
+  put64(field, changed);
+  put64(field, changed + 1);
+  put64(field, changed + 2);
+  return field;
+}
+
+std::string seconds(std::uint32_t utc) {
+  std::string le;
+  put32(le, utc);
+  return le;
+}
+
+TEST(ZipReader, TakesExactTimesFromTheUtAndNtfsFields) {
+  constexpr std::uint32_t kUtc = 1784118897;  // 2026-07-15 12:34:57
+  constexpr std::uint64_t kNtfs = (kUtc + 11644473600ull) * 10000000 + 1234567;
+  struct Case {
+    const char* what;
+    std::string central, local;
+    std::optional<std::int64_t> utc;
+  };
+  const Case cases[] = {
+      {"none", "", "", std::nullopt},
+      {"UT in the central record", timeField(1, seconds(kUtc)), "", kUtc},
+      {"UT with access time, in the local header only", "",
+       timeField(3, seconds(kUtc) + seconds(kUtc + 50)), kUtc},
+      {"UT without a change time", timeField(2, seconds(kUtc)), "", std::nullopt},
+      {"UT cut short", timeField(1, "\x01\x02"), "", std::nullopt},
+      {"NTFS", ntfsField(kNtfs), "", kUtc},
+      {"NTFS in the local header", "", ntfsField(kNtfs), kUtc},
+      {"UT before NTFS", ntfsField(kNtfs + 10000000ull * 60) + timeField(1, seconds(kUtc)), "",
+       kUtc},
+      {"central before local", timeField(1, seconds(kUtc)), timeField(1, seconds(kUtc + 2)), kUtc},
+      {"after 2038", timeField(1, seconds(0xfffffffe)), "", 0xfffffffe},
+  };
+  for (const Case& c : cases) {
+    RawEntry entry = storedEntry("A.TXT", "x");
+    entry.centralExtra = c.central;
+    entry.localExtra = c.local;
+    ReadBack back = readArchive(layOut({entry}).bytes);
+    ASSERT_EQ(back.problem, ZipDirectory::Problem::none) << c.what;
+    EXPECT_EQ(back.entries.at(0).utcTime, c.utc) << c.what;
+  }
+}
+
+TEST(ZipReader, GivesModesWithoutSetIdBitsAndTheReadOnlyAttribute) {
+  constexpr std::uint16_t kDos = 0x0014, kNtfs = 0x0a14, kUnix = 0x0314, kMac = 0x1314;
+  struct Case {
+    std::uint16_t madeBy;
+    std::uint32_t attributes;
+    std::optional<std::uint32_t> mode;
+    bool readOnly;
+  };
+  const Case cases[] = {
+      {kUnix, 0100644u << 16, 0644, false},
+      {kUnix, 0104777u << 16, 0777, false},
+      {kUnix, 0106755u << 16, 0755, false},
+      {kUnix, 041777u << 16, 0777, false},
+      {kUnix, (0100444u << 16) | 1, 0444, true},
+      {kUnix, 0100444u << 16, 0444, true},  // no DOS attribute: the mode says
+      {kUnix, 0100400u << 16, 0400, true},
+      {kUnix, 0100200u << 16, 0200, false},
+      {kMac, 0100640u << 16, 0640, false},
+      {kUnix, 0, std::nullopt, false},
+      {kDos, 0x20, std::nullopt, false},
+      {kDos, 0x21, std::nullopt, true},
+      {kNtfs, 0x01, std::nullopt, true},
+      {kNtfs, 0100444u << 16, std::nullopt, false},  // not a Unix host's mode
+  };
+  for (const Case& c : cases) {
+    ZipEntry entry;
+    entry.madeBy = c.madeBy;
+    entry.externalAttributes = c.attributes;
+    EXPECT_EQ(entry.unixMode(), c.mode) << std::oct << c.attributes;
+    EXPECT_EQ(entry.isReadOnly(), c.readOnly) << std::oct << c.attributes;
+  }
+}
+
+// Info-ZIP's zip writes the exact time (a UT field) unless told -X;
+// Python's zipfile writes none. The DOS words are what Python reads.
+TEST_F(Scratch, ReadsTheTimesInfoZipAndPythonWrite) {
+  constexpr std::int64_t kUtc = 1784118897;
+  save("in/SUMMER.TXT", "summer");
+  save("in/WINTER.TXT", "winter");
+  ASSERT_EQ(
+      run("touch -d @" + std::to_string(kUtc) + " in/SUMMER.TXT && touch -d @" +
+          std::to_string(kUtc - 200 * 86400 + 1) + " in/WINTER.TXT && chmod 444 in/WINTER.TXT"),
+      0);
+  ASSERT_EQ(run("cd in && TZ=CET-1CEST,M3.5.0,M10.5.0/3 zip -q ../extras.zip *.TXT && "
+                "zip -qX ../plain.zip *.TXT"),
+            0);
+  ASSERT_EQ(run("python3 -c 'import zipfile\n"
+                "with zipfile.ZipFile(\"python.zip\", \"w\") as z:\n"
+                "    for n in [\"SUMMER.TXT\", \"WINTER.TXT\"]: z.write(\"in/\" + n, n)'"),
+            0);
+  for (const char* name : {"extras.zip", "plain.zip", "python.zip"}) {
+    SCOPED_TRACE(name);
+    ReadBack back = readArchive(load(name));
+    ASSERT_EQ(back.problem, ZipDirectory::Problem::none);
+    std::string ours;
+    for (const ZipEntry& entry : back.entries) {
+      ours += entry.name + " " + std::to_string(1980 + (entry.date >> 9)) + " " +
+              std::to_string((entry.date >> 5) & 15) + " " + std::to_string(entry.date & 31) + " " +
+              std::to_string(entry.time >> 11) + " " + std::to_string((entry.time >> 5) & 63) +
+              " " + std::to_string((entry.time & 31) * 2) + "\n";
+      const bool winter = entry.name == "WINTER.TXT";
+      EXPECT_EQ(entry.isReadOnly(), winter);
+      if (std::string(name) == "extras.zip") {
+        EXPECT_EQ(entry.utcTime, winter ? kUtc - 200 * 86400 + 1 : kUtc);
+      } else {
+        EXPECT_EQ(entry.utcTime, std::nullopt);
+      }
+    }
+    save("T.ZIP", load(name));
+    EXPECT_EQ(ours, output("python3 -c 'import zipfile\n"
+                           "for i in zipfile.ZipFile(\"T.ZIP\").infolist():"
+                           " print(i.filename, *i.date_time)'"));
+  }
 }
 
 TEST(ZipReader, KnowsWhatItCannotExtract) {

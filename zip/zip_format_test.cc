@@ -97,6 +97,14 @@ TEST(ZipFormat, RoundTripsCompressibleFiles) {
   EXPECT_TRUE(back.files == asMap(files));
 }
 
+TEST_F(Scratch, CompressibleFilesWrittenPassInfoZipAndPython) {
+  save("C.ZIP", writeArchive(compressibleCorpus()));
+  EXPECT_EQ(run("unzip -tq C.ZIP >/dev/null"), 0);
+  EXPECT_EQ(run("python3 -c 'import zipfile,sys; z=zipfile.ZipFile(\"C.ZIP\");"
+                " sys.exit(z.testzip() is not None or len(z.namelist()) != 25)'"),
+            0);
+}
+
 TEST_F(Scratch, ReadsCompressibleFilesInfoZipAndPythonWrite) {
   const Files files = compressibleCorpus();
   for (const auto& [name, bytes] : files)

@@ -1,5 +1,6 @@
 #include "zip/zip_reader.h"
 
+#include <chrono>
 #include <functional>
 
 #include "zip/entry_name.h"
@@ -566,6 +567,98 @@ TEST_F(Scratch, ReadsTheTimesInfoZipAndPythonWrite) {
     EXPECT_EQ(ours, output("python3 -c 'import zipfile\n"
                            "for i in zipfile.ZipFile(\"T.ZIP\").infolist():"
                            " print(i.filename, *i.date_time)'"));
+  }
+}
+
+// Random files of random names, contents, times and modes, archived by
+// Info-ZIP's zip (with its extra fields or -X, stored or deflated, with
+// ZIP64 records, to a pipe) and by Python's zipfile: the reader lists the
+// names Python lists, unpacks every file to its bytes, and takes the
+// exact time and the mode where the archive keeps them.
+TEST_F(Scratch, ReadsWhatInfoZipAndPythonWriteOfRandomFiles) {
+  const std::string names[] = {"USERS.DAT", "caf\xC3\xA9.txt", "\xC3\x84rger \xE2\x82\xAC",
+                               "sp ace",    "x.y.z",           "MSG00001.MSG",
+                               "-rf",       "a'b\"c"};
+  const char* infoZip[] = {"zip -q", "zip -qX", "zip -q0", "zip -q9 -fz", "zip -qX -fz"};
+  std::mt19937 random(5);
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    std::filesystem::remove_all(dir_ / "in");
+    std::filesystem::remove(dir_ / "T.ZIP");
+    std::filesystem::remove(dir_ / "P.ZIP");
+    std::filesystem::create_directories(dir_ / "in");
+    struct File {
+      std::string bytes;
+      std::int64_t utc;
+      std::uint32_t mode;
+    };
+    std::map<std::string, File> files;
+    for (const std::string& name : names) {
+      if (random() % 3 == 0) continue;
+      std::string bytes;
+      switch (random() % 4) {
+        case 0:
+          bytes = "";
+          break;
+        case 1:
+          bytes = text(random() % 4000);
+          break;
+        case 2:
+          bytes = incompressible(random() % 70000, random());
+          break;
+        default:
+          bytes = std::string(random() % 200000, 'A');
+          break;
+      }
+      const std::int64_t utc = 315619200 + random() % (0x7fffffff - 315619200);
+      const std::uint32_t mode = (random() % 2 ? 0644 : 0444) | (random() % 2 ? 04000 : 0);
+      save("in/" + name, bytes);
+      std::filesystem::last_write_time(dir_ / "in" / name,
+                                       std::filesystem::file_time_type::clock::from_sys(
+                                           std::chrono::sys_seconds(std::chrono::seconds(utc))));
+      std::filesystem::permissions(dir_ / "in" / name, static_cast<std::filesystem::perms>(mode));
+      files[name] = File{bytes, utc, mode};
+    }
+    if (files.empty()) continue;
+    const std::string zip = infoZip[round % 5];
+    const bool piped = round % 3 == 1;
+    ASSERT_EQ(run("cd in && " + zip + (piped ? " - ./* > ../T.ZIP" : " ../T.ZIP ./*")), 0) << zip;
+    ASSERT_EQ(run("python3 -c 'import zipfile, os, random\n"
+                  "random.seed(" +
+                  std::to_string(round) +
+                  ")\n"
+                  "with zipfile.ZipFile(\"P.ZIP\", \"w\") as z:\n"
+                  "    for n in sorted(os.listdir(\"in\")):\n"
+                  "        z.write(\"in/\" + n, n, random.choice([zipfile.ZIP_STORED,"
+                  " zipfile.ZIP_DEFLATED]))'"),
+              0);
+    for (const char* archive : {"T.ZIP", "P.ZIP"}) {
+      SCOPED_TRACE(archive + (" " + zip));
+      const bool fromZip = std::string(archive) == "T.ZIP";
+      ReadBack back = readArchive(load(archive));
+      ASSERT_EQ(back.problem, ZipDirectory::Problem::none);
+      ASSERT_EQ(back.result, ExtractResult::done) << back.failed;
+      std::string listed;
+      Contents contents, expected;
+      for (const ZipEntry& entry : back.entries) {
+        listed += entry.utf8Name() + "\n";
+        // Info-ZIP and Python write UTF-8 names as bytes, unflagged.
+        ASSERT_TRUE(files.count(entry.name)) << entry.name;
+        const File& file = files.at(entry.name);
+        contents[entry.name] = back.files[entry.name];
+        expected[entry.name] = file.bytes;
+        const bool exact = fromZip && zip.find('X') == std::string::npos;
+        EXPECT_EQ(entry.utcTime, exact ? std::optional<std::int64_t>(file.utc) : std::nullopt)
+            << entry.name;
+        EXPECT_EQ(entry.unixMode(), file.mode & 0777) << entry.name;
+        EXPECT_EQ(entry.isReadOnly(), (file.mode & 0200) == 0) << entry.name;
+      }
+      EXPECT_TRUE(contents == expected);
+      save("L.ZIP", load(archive));
+      EXPECT_EQ(listed,
+                output("python3 -c 'import zipfile,sys; sys.stdout.buffer.write(b\"\".join("
+                       "n.encode() + b\"\\n\" for n in zipfile.ZipFile(\"L.ZIP\").namelist()))'"));
+    }
   }
 }
 

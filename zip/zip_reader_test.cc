@@ -190,7 +190,7 @@ std::vector<Hostile> hostileArchives() {
       // Records that overlap or lie outside the data.
       {"200 entries naming one local record",
        layOut(std::vector<RawEntry>(200, [&] {
-                RawEntry e = storedEntry("ZEROS", std::string(100000, '\0'));
+                RawEntry e = storedEntry("ZEROS", std::string(16, '\0'));
                 e.offset = 0;
                 return e;
               }()))
@@ -266,7 +266,7 @@ std::vector<Hostile> hostileArchives() {
        Verdict::dataDamaged, {}},
       {"a declared size smaller than the data unpacks to",
        [&] {
-         RawEntry e = deflatedEntry("BOMB", std::string(10 << 20, '\0'));
+         RawEntry e = deflatedEntry("BOMB", std::string(1 << 20, '\0'));
          e.size = 1000;
          e.crc = crc32Of(0, std::string(1000, '\0'));
          return layOut({e}).bytes;
@@ -306,8 +306,14 @@ TEST_F(Scratch, ReadsHostileArchivesAsTheReferenceToolsDoOrRefusesThem) {
     SCOPED_TRACE(c.what);
     if (corpus) {
       std::string name;
-      for (char ch : c.what)
-        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      for (char ch : c.what) {
+        if (std::isalnum(static_cast<unsigned char>(ch))) {
+          name += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        } else if (!name.ends_with('_')) {
+          name += '_';
+        }
+      }
+      if (name.ends_with('_')) name.pop_back();
       std::ofstream(std::string(corpus) + "/hostile_" + name, std::ios::binary) << c.bytes;
     }
     ReadBack back = readArchive(c.bytes);
@@ -374,7 +380,7 @@ TEST_F(Scratch, ReadsNamesAsPythonsZipfileDoes) {
     std::uint16_t madeBy, flags;
     std::string extra;
     std::optional<std::string> utf8;  // nullopt: damaged
-    bool pythonAgrees = true;         // Python 3.11 knows no Unicode Path field
+    bool pythonAgrees = true;         // Python before 3.12 knows no Unicode Path field
   };
   const Case cases[] = {
       {"USERS.DAT", kDos, 0, "", "USERS.DAT"},
@@ -392,10 +398,11 @@ TEST_F(Scratch, ReadsNamesAsPythonsZipfileDoes) {
       {"caf\xC3\xA9.txt", kUnix, 0, "", "caf\xE2\x94\x9C\xE2\x8C\x90.txt"},
       {"\xC3\xA9t\xC3\xA9", kDos, kUtf8Name, "", "\xC3\xA9t\xC3\xA9"},
       {"\xC3\xA9t\xC3\xA9", kUnix, kUtf8Name, "", "\xC3\xA9t\xC3\xA9"},
-      {"\x84hnlich", kUnix, 0, unicodePathField("\x84hnlich", "\xC3\xA4hnlich"), "\xC3\xA4hnlich",
+      // Latin-1 bytes, and the UTF-8 name for them; ignored when for another name.
+      {"\xE4hnlich", kUnix, 0, unicodePathField("\xE4hnlich", "\xC3\xA4hnlich"), "\xC3\xA4hnlich",
        false},
-      {"\x84hnlich", kUnix, 0, unicodePathField("other", "\xC3\xA4hnlich"), "\xC3\xA4hnlich"},
-      {"\x84hnlich", kUnix, 0, unicodePathField("\x84hnlich", "\xFF"), std::nullopt, false},
+      {"\xE4hnlich", kUnix, 0, unicodePathField("other", "\xC3\xA4hnlich"), "\xCE\xA3hnlich"},
+      {"\xE4hnlich", kUnix, 0, unicodePathField("\xE4hnlich", "\xFF"), std::nullopt, false},
       {"\xFF.txt", kUnix, kUtf8Name, "", std::nullopt},
       {"\xC0\xAF.txt", kDos, kUtf8Name, "", std::nullopt},      // an overlong '/'
       {"\xED\xA0\x80.txt", kDos, kUtf8Name, "", std::nullopt},  // a surrogate

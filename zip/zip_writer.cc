@@ -192,7 +192,9 @@ ZipWriter::Result ZipWriter::addFile(std::string_view name, const FileStamp& sta
   constexpr std::uint32_t kReadOnlyAttribute = 0x01;
   ZipEntry entry;
   entry.name = std::string(name);
-  entry.flags = isAscii(name) ? 0 : kUtf8Name;
+  // A name that is not UTF-8 (bytes a Unix host keeps) goes unflagged, as
+  // Info-ZIP's zip writes it: a reader then takes it for code page 437.
+  entry.flags = isAscii(name) || !isUtf8(name) ? 0 : kUtf8Name;
   entry.time = stamp.dos.time;
   entry.date = stamp.dos.date;
   entry.localOffset = written_;

@@ -29,7 +29,8 @@ class ZipWriter {
             std::uint64_t localZip64From = kLocalZip64From);
 
   // Adds what `in` holds under `name` (as the archive keeps it; marked
-  // UTF-8 when it is not plain ASCII). The DOS words are its time; a UTC
+  // UTF-8 when it is UTF-8 and not plain ASCII, unmarked when it is not
+  // UTF-8 at all). The DOS words are its time; a UTC
   // time (from 1970 to 2106) is written as a UT extra field too; a
   // read-only file gets the DOS read-only attribute. writeFailed leaves
   // error() set.

@@ -187,5 +187,17 @@ TEST(ZipWriter, KeepsTheTimesAndNamesOfEntriesItCopies) {
   EXPECT_EQ(back.entries[0].utcTime, 1784118897);
 }
 
+TEST(ZipWriter, MarksOnlyUtf8NamesAsUtf8) {
+  const Files files = {{"PLAIN.TXT", "a"}, {"caf\xC3\xA9.txt", "b"}, {"caf\xE9.txt", "c"}};
+  ReadBack back = readArchive(writeArchive(files));
+  ASSERT_EQ(back.problem, ZipDirectory::Problem::none);
+  EXPECT_EQ(back.files, asMap(files));
+  ASSERT_EQ(back.entries.size(), 3u);
+  EXPECT_EQ(back.entries[0].flags & kUtf8Name, 0);
+  EXPECT_EQ(back.entries[1].utf8Name(), "caf\xC3\xA9.txt");
+  EXPECT_EQ(back.entries[2].flags & kUtf8Name, 0);  // Latin-1 bytes: read as code page 437
+  EXPECT_EQ(back.entries[2].utf8Name(), "caf\xCE\x98.txt");
+}
+
 }  // namespace
 }  // namespace zip

@@ -309,25 +309,35 @@ Problem checkLocal(InputFile& archive, ZipEntry& entry, std::uint64_t centralSta
   if (entry.localOffset > centralStart || centralStart - entry.localOffset < kLocalHeaderSize) {
     return Problem::damaged;
   }
-  std::optional<std::string> header = readExactly(archive, entry.localOffset, kLocalHeaderSize);
+  // One read for the header, its name and an extra field of common size.
+  constexpr std::size_t kUsualExtra = 64;
+  std::optional<std::string> header = readExactly(
+      archive, entry.localOffset,
+      static_cast<std::size_t>(std::min<std::uint64_t>(
+          kLocalHeaderSize + entry.name.size() + kUsualExtra, centralStart - entry.localOffset)));
   if (!header) return Problem::unreadable;
   if (get32(*header, 0) != kLocalHeader) return Problem::damaged;
   const std::uint16_t flags = get16(*header, 6);
   const std::size_t nameLength = get16(*header, 26), extraLength = get16(*header, 28);
   const std::uint64_t dataAt = entry.localOffset + kLocalHeaderSize + nameLength + extraLength;
   if (dataAt > centralStart || nameLength != entry.name.size()) return Problem::damaged;
-  std::optional<std::string> rest =
-      readExactly(archive, entry.localOffset + kLocalHeaderSize, nameLength + extraLength);
-  if (!rest) return Problem::unreadable;
+  if (header->size() < kLocalHeaderSize + nameLength + extraLength) {
+    std::optional<std::string> more =
+        readExactly(archive, entry.localOffset + header->size(),
+                    kLocalHeaderSize + nameLength + extraLength - header->size());
+    if (!more) return Problem::unreadable;
+    *header += *more;
+  }
+  const std::string_view rest =
+      std::string_view(*header).substr(kLocalHeaderSize, nameLength + extraLength);
   constexpr std::uint16_t kMustAgree = kEncrypted | kDataDescriptor | kStrongEncryption | kUtf8Name;
-  if (std::string_view(*rest).substr(0, nameLength) != entry.name ||
-      ((flags ^ entry.flags) & kMustAgree) != 0 || get16(*header, 8) != entry.method) {
+  if (rest.substr(0, nameLength) != entry.name || ((flags ^ entry.flags) & kMustAgree) != 0 ||
+      get16(*header, 8) != entry.method) {
     return Problem::damaged;
   }
   LocalSays says;
   says.crc = get32(*header, 14);
-  if (!localSizes(std::string_view(*rest).substr(nameLength), get32(*header, 18),
-                  get32(*header, 22), says)) {
+  if (!localSizes(rest.substr(nameLength), get32(*header, 18), get32(*header, 22), says)) {
     return Problem::damaged;
   }
   const bool described = (entry.flags & kDataDescriptor) != 0;
@@ -338,7 +348,7 @@ Problem checkLocal(InputFile& archive, ZipEntry& entry, std::uint64_t centralSta
       !agrees(says.size, entry.size)) {
     return Problem::damaged;
   }
-  if (!entry.utcTime) entry.utcTime = utcTimeOf(std::string_view(*rest).substr(nameLength));
+  if (!entry.utcTime) entry.utcTime = utcTimeOf(rest.substr(nameLength));
   if (centralStart - dataAt < entry.compressedSize) return Problem::damaged;
   entry.dataOffset = dataAt;
   recordEnd = dataAt + entry.compressedSize;

@@ -29,7 +29,8 @@ std::optional<std::string> readExactly(InputFile& file, std::uint64_t offset, st
 // records of a central directory are read.
 class Window {
  public:
-  Window(InputFile& file, std::uint64_t end) : file_(file), end_(end) {}
+  Window(InputFile& file, std::uint64_t end, std::size_t piece = kPiece)
+      : file_(file), end_(end), piece_(piece) {}
 
   // The `count` bytes at `offset`, which must end by `end`; nullopt when
   // they do not, or when the host failed (failed()).
@@ -38,7 +39,7 @@ class Window {
     if (offset < base_ || offset - base_ > bytes_.size() ||
         bytes_.size() - (offset - base_) < count) {
       const std::size_t want =
-          static_cast<std::size_t>(std::min<std::uint64_t>(std::max(count, kPiece), end_ - offset));
+          static_cast<std::size_t>(std::min<std::uint64_t>(std::max(count, piece_), end_ - offset));
       std::optional<std::string> got = readExactly(file_, offset, want);
       if (!got) {
         failed_ = true;
@@ -54,6 +55,7 @@ class Window {
  private:
   InputFile& file_;
   std::uint64_t end_;
+  std::size_t piece_;
   std::uint64_t base_ = 0;
   std::string bytes_;
   bool failed_ = false;
@@ -304,40 +306,31 @@ std::optional<std::uint64_t> descriptorEnd(std::string_view bytes, std::uint64_t
 // data descriptor, when flagged, says after the data instead), all of it
 // before `centralStart`. Sets the entry's data offset and gives where
 // its record ends: damaged or unreadable otherwise.
-Problem checkLocal(InputFile& archive, ZipEntry& entry, std::uint64_t centralStart,
+Problem checkLocal(Window& window, ZipEntry& entry, std::uint64_t centralStart,
                    std::uint64_t& recordEnd) {
-  if (entry.localOffset > centralStart || centralStart - entry.localOffset < kLocalHeaderSize) {
-    return Problem::damaged;
-  }
-  // One read for the header, its name and an extra field of common size.
-  constexpr std::size_t kUsualExtra = 64;
-  std::optional<std::string> header = readExactly(
-      archive, entry.localOffset,
-      static_cast<std::size_t>(std::min<std::uint64_t>(
-          kLocalHeaderSize + entry.name.size() + kUsualExtra, centralStart - entry.localOffset)));
-  if (!header) return Problem::unreadable;
-  if (get32(*header, 0) != kLocalHeader) return Problem::damaged;
-  const std::uint16_t flags = get16(*header, 6);
-  const std::size_t nameLength = get16(*header, 26), extraLength = get16(*header, 28);
-  const std::uint64_t dataAt = entry.localOffset + kLocalHeaderSize + nameLength + extraLength;
-  if (dataAt > centralStart || nameLength != entry.name.size()) return Problem::damaged;
-  if (header->size() < kLocalHeaderSize + nameLength + extraLength) {
-    std::optional<std::string> more =
-        readExactly(archive, entry.localOffset + header->size(),
-                    kLocalHeaderSize + nameLength + extraLength - header->size());
-    if (!more) return Problem::unreadable;
-    *header += *more;
-  }
-  const std::string_view rest =
-      std::string_view(*header).substr(kLocalHeaderSize, nameLength + extraLength);
+  auto missing = [&] { return window.failed() ? Problem::unreadable : Problem::damaged; };
+  std::optional<std::string_view> fixed = window.at(entry.localOffset, kLocalHeaderSize);
+  if (!fixed) return missing();
+  const std::string_view header = *fixed;
+  if (get32(header, 0) != kLocalHeader) return Problem::damaged;
+  const std::uint16_t flags = get16(header, 6), method = get16(header, 8);
+  const std::uint32_t crc = get32(header, 14), compressed = get32(header, 18),
+                      size = get32(header, 22);
+  const std::size_t nameLength = get16(header, 26), extraLength = get16(header, 28);
+  if (nameLength != entry.name.size()) return Problem::damaged;
+  std::optional<std::string_view> whole =
+      window.at(entry.localOffset, kLocalHeaderSize + nameLength + extraLength);
+  if (!whole) return missing();
+  const std::uint64_t dataAt = entry.localOffset + whole->size();
+  const std::string_view rest = whole->substr(kLocalHeaderSize);
   constexpr std::uint16_t kMustAgree = kEncrypted | kDataDescriptor | kStrongEncryption | kUtf8Name;
   if (rest.substr(0, nameLength) != entry.name || ((flags ^ entry.flags) & kMustAgree) != 0 ||
-      get16(*header, 8) != entry.method) {
+      method != entry.method) {
     return Problem::damaged;
   }
   LocalSays says;
-  says.crc = get32(*header, 14);
-  if (!localSizes(rest.substr(nameLength), get32(*header, 18), get32(*header, 22), says)) {
+  says.crc = crc;
+  if (!localSizes(rest.substr(nameLength), compressed, size, says)) {
     return Problem::damaged;
   }
   const bool described = (entry.flags & kDataDescriptor) != 0;
@@ -356,8 +349,8 @@ Problem checkLocal(InputFile& archive, ZipEntry& entry, std::uint64_t centralSta
     constexpr std::size_t kLongest = 24;
     const std::size_t room =
         static_cast<std::size_t>(std::min<std::uint64_t>(kLongest, centralStart - recordEnd));
-    std::optional<std::string> descriptor = readExactly(archive, recordEnd, room);
-    if (!descriptor) return Problem::unreadable;
+    std::optional<std::string_view> descriptor = window.at(recordEnd, room);
+    if (!descriptor) return missing();
     std::optional<std::uint64_t> end = descriptorEnd(*descriptor, recordEnd, entry, says.zip64);
     if (!end) return Problem::damaged;
     recordEnd = *end;
@@ -418,25 +411,29 @@ ZipDirectory readShifted(InputFile& archive, const EndRecord& end, std::uint64_t
     at += length;
   }
   // Every record is checked, and none may share a byte with another,
-  // before anything is unpacked.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> records;
-  records.reserve(directory.entries.size());
-  for (ZipEntry& entry : directory.entries) {
+  // before anything is unpacked: in the order they lie in the file, read
+  // through a window that only moves on.
+  std::vector<std::size_t> order(directory.entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return directory.entries[a].localOffset < directory.entries[b].localOffset;
+  });
+  constexpr std::size_t kLocalPiece = 1 << 14;
+  Window local(archive, centralStart, kLocalPiece);
+  std::uint64_t previousEnd = 0;
+  for (std::size_t i : order) {
+    ZipEntry& entry = directory.entries[i];
     std::uint64_t recordEnd = 0;
-    Problem problem = checkLocal(archive, entry, centralStart, recordEnd);
+    Problem problem = entry.localOffset < previousEnd
+                          ? Problem::damaged
+                          : checkLocal(local, entry, centralStart, recordEnd);
     if (problem != Problem::none) {
       directory.problem = problem;
       directory.entries.clear();
       return directory;
     }
-    records.emplace_back(entry.localOffset, recordEnd);
-  }
-  std::sort(records.begin(), records.end());
-  for (std::size_t i = 1; i < records.size(); ++i) {
-    if (records[i].first < records[i - 1].second) {
-      directory.entries.clear();
-      return directory;
-    }
+    previousEnd = recordEnd;
   }
   directory.centralStart = centralStart;
   directory.prefix = shift;

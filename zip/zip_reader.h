@@ -50,7 +50,8 @@ bool isSupported(const ZipEntry& entry);
 
 // Where the entry's data begins, after its local header, which must be
 // there, name the same entry and leave room for the data before
-// `dataEnd`; nullopt otherwise.
+// `dataEnd`; nullopt otherwise. For an entry of readDirectory's this is
+// its dataOffset, which readDirectory has checked already.
 std::optional<std::uint64_t> dataStart(InputFile& archive, const ZipEntry& entry,
                                        std::uint64_t dataEnd);
 

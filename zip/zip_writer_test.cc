@@ -103,9 +103,12 @@ TEST_F(Scratch, WhatItWritesEveryReaderReadsTheSame) {
     for (const std::string& name : names) {
       if (random() % 2) continue;
       std::string bytes;
-      switch (random() % 4) {
+      switch (random() % 5) {
         case 0:
           bytes = "";
+          break;
+        case 4:
+          bytes = text(70000 + random() % 20000);  // deflated as it is read
           break;
         case 1:
           bytes = text(random() % 5000);

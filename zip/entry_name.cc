@@ -65,7 +65,11 @@ EntryTarget targetOf(std::string_view entryName) {
   }
   const char lastByte = entryName.back();
   if (lastByte == '/' || lastByte == '\\') return EntryTarget{EntryTarget::Kind::folder, {}};
-  if (last.back() == '.' || last.back() == ' ' || isDeviceName(last)) return refused;
+  constexpr std::size_t kLongestName = 255;
+  if (last.back() == '.' || last.back() == ' ' || last.size() > kLongestName ||
+      isDeviceName(last)) {
+    return refused;
+  }
   return EntryTarget{EntryTarget::Kind::file, std::string(last)};
 }
 

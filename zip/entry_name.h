@@ -19,7 +19,9 @@ struct EntryTarget {
 // name, an absolute one, ".." anywhere, any ':' (a drive letter, a
 // stream), a device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-COM9,
 // LPT0-LPT9, with any extension or trailing blanks), a name that ends in a
-// dot or a space, and bytes no file name holds (controls, < > " | ? *).
+// dot or a space, a last name longer than 255 bytes (which no host's
+// file system takes), and bytes no file name holds (controls,
+// < > " | ? *).
 // A name that ends in a separator is a folder, of which nothing is made.
 EntryTarget targetOf(std::string_view entryName);
 

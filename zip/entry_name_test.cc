@@ -9,9 +9,9 @@ using Kind = EntryTarget::Kind;
 
 TEST(EntryName, KeepsTheLastNameOfSafeEntries) {
   struct Case {
-    std::string_view entry;
+    std::string entry;
     Kind kind;
-    std::string_view name;
+    std::string name;
   };
   const Case cases[] = {
       {"USERS.DAT", Kind::file, "USERS.DAT"},
@@ -25,6 +25,8 @@ TEST(EntryName, KeepsTheLastNameOfSafeEntries) {
       {"NULL.TXT", Kind::file, "NULL.TXT"},
       {"sp ace.dat", Kind::file, "sp ace.dat"},
       {"caf\xC3\xA9.txt", Kind::file, "caf\xC3\xA9.txt"},
+      {"long/" + std::string(300, 'd') + "/" + std::string(255, 'n'), Kind::file,
+       std::string(255, 'n')},
       {"msgs/", Kind::folder, ""},
       {"msgs\\old\\", Kind::folder, ""},
   };
@@ -36,8 +38,10 @@ TEST(EntryName, KeepsTheLastNameOfSafeEntries) {
 }
 
 TEST(EntryName, RefusesNamesThatLeaveTheTargetOrNameNoFile) {
-  const std::string_view hostile[] = {
+  const std::string hostile[] = {
       "",
+      std::string(256, 'n'),
+      "d/" + std::string(304, 'n'),
       "/etc/passwd",
       "\\WINDOWS\\x",
       "\\\\?\\C:\\x",
@@ -77,9 +81,9 @@ TEST(EntryName, RefusesNamesThatLeaveTheTargetOrNameNoFile) {
       "a\"b",
       "a?b",
       "a*b",
-      std::string_view("a\0b", 3),
+      std::string("a\0b", 3),
   };
-  for (std::string_view name : hostile) {
+  for (const std::string& name : hostile) {
     EXPECT_EQ(targetOf(name).kind, Kind::refused) << name;
   }
 }

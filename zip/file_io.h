@@ -27,6 +27,13 @@ struct DosStamp {
   bool operator==(const DosStamp&) const = default;
 };
 
+// What an archive keeps of a file besides its name and bytes.
+struct FileStamp {
+  DosStamp dos;                     // its time of last change, local, in DOS words
+  std::optional<std::int64_t> utc;  // the same exactly, in seconds since 1970 UTC
+  bool readOnly = false;
+};
+
 // A file open for reading at any offset.
 class InputFile {
  public:

@@ -46,21 +46,73 @@ std::uint32_t crc32Of(std::uint32_t crc, std::string_view bytes) {
   return static_cast<std::uint32_t>(value);
 }
 
+bool isUtf8(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    std::size_t length;
+    char32_t point;
+    if (lead < 0x80) {
+      ++at;
+      continue;
+    } else if ((lead & 0xe0) == 0xc0) {
+      length = 2;
+      point = lead & 0x1f;
+    } else if ((lead & 0xf0) == 0xe0) {
+      length = 3;
+      point = lead & 0x0f;
+    } else if ((lead & 0xf8) == 0xf0) {
+      length = 4;
+      point = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (bytes.size() - at < length) return false;
+    for (std::size_t i = 1; i < length; ++i) {
+      const auto next = static_cast<unsigned char>(bytes[at + i]);
+      if ((next & 0xc0) != 0x80) return false;
+      point = (point << 6) | (next & 0x3f);
+    }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < kLeast[length] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) {
+      return false;
+    }
+    at += length;
+  }
+  return true;
+}
+
 }  // namespace zip
 
 namespace zip {
 
+namespace {
+
+constexpr int kUnix = 3, kMacOsX = 19;
+
+}  // namespace
+
 bool ZipEntry::isLink() const {
-  constexpr int kUnix = 3;
   return (madeBy >> 8) == kUnix && ((externalAttributes >> 16) & 0170000) == 0120000;
 }
 
-std::string ZipEntry::utf8Name() const {
-  constexpr int kFat = 0, kHpfs = 6, kNtfs = 10, kVfat = 14;
+std::optional<std::uint32_t> ZipEntry::unixMode() const {
   const int host = madeBy >> 8;
-  if ((flags & kUtf8Name) || (host != kFat && host != kHpfs && host != kNtfs && host != kVfat)) {
-    return name;
-  }
+  const std::uint32_t mode = externalAttributes >> 16;
+  if ((host != kUnix && host != kMacOsX) || mode == 0) return std::nullopt;
+  return mode & 0777;
+}
+
+bool ZipEntry::isReadOnly() const {
+  constexpr std::uint32_t kReadOnlyAttribute = 1;
+  if (externalAttributes & kReadOnlyAttribute) return true;
+  std::optional<std::uint32_t> mode = unixMode();
+  return mode && (*mode & 0222) == 0;
+}
+
+std::string ZipEntry::utf8Name() const {
+  if (flags & kUtf8Name) return name;
+  if (!unicodePath.empty()) return unicodePath;
   std::string utf8;
   for (char c : name) {
     const auto byte = static_cast<unsigned char>(c);

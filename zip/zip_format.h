@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,11 @@ inline constexpr std::uint32_t kCentralHeader = 0x02014b50;
 inline constexpr std::uint32_t kEndOfCentral = 0x06054b50;
 inline constexpr std::uint32_t kZip64EndOfCentral = 0x06064b50;
 inline constexpr std::uint32_t kZip64Locator = 0x07064b50;
+inline constexpr std::uint32_t kDataDescriptorSignature = 0x08074b50;
 inline constexpr std::uint16_t kZip64Extra = 0x0001;
+inline constexpr std::uint16_t kUnicodePathExtra = 0x7075;  // Info-ZIP's UTF-8 name
+inline constexpr std::uint16_t kTimeExtra = 0x5455;         // "UT": UTC times
+inline constexpr std::uint16_t kNtfsExtra = 0x000a;         // NTFS times
 inline constexpr std::uint16_t kStored = 0;
 inline constexpr std::uint16_t kDeflated = 8;
 inline constexpr std::uint32_t kMax32 = 0xffffffff;
@@ -43,6 +48,10 @@ std::uint64_t get64(std::string_view bytes, std::size_t at);
 // CRC-32 of `bytes`, continued from `crc` (0 to start).
 std::uint32_t crc32Of(std::uint32_t crc, std::string_view bytes);
 
+// Whether `bytes` are valid UTF-8: no overlong forms, no surrogates,
+// nothing past U+10FFFF.
+bool isUtf8(std::string_view bytes);
+
 }  // namespace zip
 
 namespace zip {
@@ -56,15 +65,40 @@ struct ZipEntry {
   std::uint16_t time = 0, date = 0;
   std::uint32_t crc = 0;
   std::uint64_t compressedSize = 0, size = 0;
+  // Where its local header is in the file (read: bytes before the
+  // archive, such as a self-extractor's, included).
   std::uint64_t localOffset = 0;
   std::uint32_t externalAttributes = 0;
+  // Where its data begins in the file, after the local header: set by
+  // readDirectory, which has checked that header.
+  std::uint64_t dataOffset = 0;
+
+  // The UTF-8 name an Info-ZIP Unicode Path extra field gives, when its
+  // CRC is that of `name` (readDirectory sets it); else empty.
+  std::string unicodePath;
+
+  // When it was last changed, exactly, in seconds since 1970 UTC: from
+  // its UT extra field, else its NTFS one (readDirectory sets it; the
+  // writer writes a UT field from it). nullopt: only the DOS words say,
+  // in local time.
+  std::optional<std::int64_t> utcTime;
 
   // A Unix host's symbolic link, which is restored as nothing.
   bool isLink() const;
 
-  // The name in UTF-8: as it is when so marked or made on a host that
-  // keeps its names as bytes (Unix), else read as code page 437, which
-  // the DOS and Windows hosts' archivers write.
+  // The permissions a Unix host may give the file back: those it had on
+  // the Unix host that made it, without the set-user-id, set-group-id
+  // and sticky bits (0777 at most); nullopt when no Unix host made it.
+  std::optional<std::uint32_t> unixMode() const;
+
+  // Whether the file was read-only: the DOS read-only attribute (bit 0
+  // of the external attributes), or a Unix mode without a write bit.
+  bool isReadOnly() const;
+
+  // The name in UTF-8: as it is when flagged UTF-8 (readDirectory has
+  // checked that it is); else the Unicode Path field's name when there is
+  // one; else read as code page 437, as every host's archivers wrote
+  // names without the flag.
   std::string utf8Name() const;
 };
 

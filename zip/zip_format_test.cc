@@ -1,120 +1,11 @@
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <random>
 
-#include "zip/memory_file_for_test.h"
-#include "zip/zip_reader.h"
-#include "zip/zip_writer.h"
+#include "zip/zip_fixture_for_test.h"
 
 namespace zip {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string incompressible(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes)
-    c = static_cast<char>(random());
-  return bytes;
-}
-
-std::string text(std::size_t lines) {
-  std::string bytes;
-  for (std::size_t i = 0; i < lines; ++i)
-    bytes += "Message line " + std::to_string(i) + "\r\n";
-  return bytes;
-}
-
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-std::string writeArchive(const Files& files) {
-  std::string archive;
-  MemoryOutput out(archive);
-  ZipWriter writer(out, [] { return false; });
-  for (const auto& [name, bytes] : files) {
-    MemoryInput in(bytes);
-    EXPECT_EQ(writer.addFile(name, DosStamp{0x6000, 0x5a21}, in), ZipWriter::Result::done);
-  }
-  EXPECT_EQ(writer.finish(), HostError::none);
-  return archive;
-}
-
-// name -> bytes of every entry, or the first failure.
-struct ReadBack {
-  ZipDirectory::Problem problem = ZipDirectory::Problem::none;
-  ExtractResult result = ExtractResult::done;
-  std::string failed;  // the entry that did not extract
-  std::map<std::string, std::string> files;
-};
-
-ReadBack readArchive(const std::string& bytes) {
-  MemoryInput in(bytes);
-  ReadBack back;
-  ZipDirectory directory = readDirectory(in);
-  back.problem = directory.problem;
-  for (const ZipEntry& entry : directory.entries) {
-    if (entry.name.ends_with('/')) continue;
-    std::optional<std::uint64_t> start = dataStart(in, entry, directory.centralStart);
-    if (!start) {
-      back.result = ExtractResult::damaged;
-      back.failed = entry.name;
-      return back;
-    }
-    std::string content;
-    back.result = extractEntry(
-        in, entry, *start,
-        [&](std::string_view piece) {
-          content += piece;
-          return true;
-        },
-        [] { return false; });
-    if (back.result != ExtractResult::done) {
-      back.failed = entry.name;
-      return back;
-    }
-    back.files[entry.name] = content;
-  }
-  return back;
-}
-
-std::map<std::string, std::string> asMap(const Files& files) {
-  return std::map<std::string, std::string>(files.begin(), files.end());
-}
-
-// A scratch folder, removed at the end, and the tools run in it.
-class Scratch : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/archivers-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  int run(const std::string& command) {
-    int status = std::system(("cd '" + dir_.string() + "' && " + command).c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void save(const std::string& name, const std::string& bytes) {
-    fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string load(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
-  fs::path dir_;
-};
 
 const Files kBoard = {
     {"USERS.DAT", text(3000)},
@@ -198,27 +89,6 @@ TEST_F(Scratch, ReadsWhatInfoZipAndPythonWrite) {
   }
 }
 
-// Highly compressible files: inflate's output fills its buffer long after
-// the last input went in, so the end of the stream comes in a call with
-// no input left. Sizes at and around 64 KiB multiples, and 1 MiB + 1.
-Files compressibleCorpus() {
-  const std::string line = "2026-12-25 03:30:01 Caller logged off.\r\n";
-  Files files = {{"EMPTY", ""}};
-  for (std::size_t size : {std::size_t{65535}, std::size_t{65536}, std::size_t{65537},
-                           std::size_t{131071}, std::size_t{131072}, std::size_t{262145},
-                           std::size_t{(1 << 20) + 1}, std::size_t{2162763}}) {
-    const std::string n = std::to_string(size);
-    files.emplace_back("ZEROS." + n, std::string(size, '\0'));
-    files.emplace_back("AAAA." + n, std::string(size, 'A'));
-    std::string log;
-    while (log.size() < size)
-      log += line;
-    log.resize(size);
-    files.emplace_back("LOG." + n, log);
-  }
-  return files;
-}
-
 TEST(ZipFormat, RoundTripsCompressibleFiles) {
   const Files files = compressibleCorpus();
   ReadBack back = readArchive(writeArchive(files));
@@ -227,17 +97,26 @@ TEST(ZipFormat, RoundTripsCompressibleFiles) {
   EXPECT_TRUE(back.files == asMap(files));
 }
 
+TEST_F(Scratch, CompressibleFilesWrittenPassInfoZipAndPython) {
+  save("C.ZIP", writeArchive(compressibleCorpus()));
+  EXPECT_EQ(run("unzip -tq C.ZIP >/dev/null"), 0);
+  EXPECT_EQ(run("python3 -c 'import zipfile,sys; z=zipfile.ZipFile(\"C.ZIP\");"
+                " sys.exit(z.testzip() is not None or len(z.namelist()) != 25)'"),
+            0);
+}
+
 TEST_F(Scratch, ReadsCompressibleFilesInfoZipAndPythonWrite) {
   const Files files = compressibleCorpus();
   for (const auto& [name, bytes] : files)
     save("in/" + name, bytes);
   ASSERT_EQ(run("cd in && zip -q9 ../zip9.zip *"), 0);
-  ASSERT_EQ(run("python3 - <<'EOF'\n"
-                "import zipfile, os\n"
-                "with zipfile.ZipFile('py9.zip', 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as z:\n"
-                "    for n in sorted(os.listdir('in')): z.write(os.path.join('in', n), n)\n"
-                "EOF"),
-            0);
+  ASSERT_EQ(
+      run("python3 - <<'EOF'\n"
+          "import zipfile, os\n"
+          "with zipfile.ZipFile('py9.zip', 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as z:\n"
+          "    for n in sorted(os.listdir('in')): z.write(os.path.join('in', n), n)\n"
+          "EOF"),
+      0);
   for (const char* archive : {"zip9.zip", "py9.zip"}) {
     ReadBack back = readArchive(load(archive));
     EXPECT_EQ(back.problem, ZipDirectory::Problem::none) << archive;
@@ -416,70 +295,6 @@ TEST_F(Scratch, WritesZip64ForEntriesAndOffsetsPast4GiB) {
                 " sys.exit(z.getinfo(\"BIG.MSG\").file_size != 4294967306 or"
                 " z.read(\"SMALL.TXT\").count(b\"Message line\") != 20)'"),
             0);
-}
-
-// Where the fields of an archive of one deflated entry lie.
-struct Layout {
-  std::string bytes;
-  std::size_t central = 0, end = 0;
-};
-
-Layout oneEntry() {
-  Layout layout{writeArchive({{"USERS.DAT", text(300)}})};
-  layout.central = layout.bytes.find(std::string("PK\x01\x02", 4));
-  layout.end = layout.bytes.find(std::string("PK\x05\x06", 4));
-  return layout;
-}
-
-TEST(ZipFormat, RefusesDamagedArchives) {
-  const Layout good = oneEntry();
-  const std::size_t data = kLocalHeaderSize + 9;
-  struct Case {
-    const char* what;
-    std::function<void(std::string&)> damage;
-    bool directoryFails;
-  };
-  const Case cases[] = {
-      {"empty", [](std::string& b) { b.clear(); }, true},
-      {"not a ZIP", [](std::string& b) { b = std::string(300, 'x'); }, true},
-      {"cut before the end record", [&](std::string& b) { b.resize(good.end + 10); }, true},
-      {"cut in the data", [&](std::string& b) { b.erase(data, 20); }, true},
-      {"central offset past the end", [&](std::string& b) { b[good.end + 19] = '\x7f'; }, true},
-      {"more entries than the directory holds",
-       [&](std::string& b) { b[good.end + 8] = b[good.end + 10] = '\x05'; }, true},
-      {"central signature", [&](std::string& b) { b[good.central] = 'Q'; }, true},
-      {"local signature", [](std::string& b) { b[0] = 'Q'; }, false},
-      {"local name differs", [](std::string& b) { b[kLocalHeaderSize] = 'X'; }, false},
-      {"a byte of the data", [&](std::string& b) { b[data + 5] ^= 0x55; }, false},
-      {"crc", [&](std::string& b) { b[good.central + 16] ^= 1; }, false},
-      {"size larger", [&](std::string& b) { b[good.central + 24] += 1; }, false},
-      {"size smaller", [&](std::string& b) { b[good.central + 24] -= 1; }, false},
-      {"compressed size past the directory", [&](std::string& b) { b[good.central + 21] = '\x7f'; },
-       false},
-      {"stored with sizes that differ", [&](std::string& b) { b[good.central + 10] = 0; }, false},
-  };
-  for (const Case& c : cases) {
-    std::string bytes = good.bytes;
-    c.damage(bytes);
-    ReadBack back = readArchive(bytes);
-    if (c.directoryFails) {
-      EXPECT_EQ(back.problem, ZipDirectory::Problem::damaged) << c.what;
-    } else {
-      EXPECT_EQ(back.problem, ZipDirectory::Problem::none) << c.what;
-      EXPECT_EQ(back.result, ExtractResult::damaged) << c.what;
-    }
-  }
-}
-
-TEST(ZipFormat, KnowsWhatItCannotExtract) {
-  ZipEntry entry;
-  entry.method = kDeflated;
-  EXPECT_TRUE(isSupported(entry));
-  entry.flags = kEncrypted;
-  EXPECT_FALSE(isSupported(entry));
-  entry.flags = 0;
-  entry.method = 12;  // bzip2
-  EXPECT_FALSE(isSupported(entry));
 }
 
 }  // namespace

@@ -18,11 +18,30 @@ struct ZipDirectory {
   Problem problem = Problem::none;
   std::vector<ZipEntry> entries;
   std::uint64_t centralStart = 0;  // where the entries' data ends
+  std::uint64_t prefix = 0;        // bytes before the archive (a self-extractor)
 };
 
 // Reads the central directory of a ZIP archive (ZIP64 or not; with or
-// without a comment). damaged: no end record, records that run outside the
-// file or overlap, counts that disagree. unreadable: the host failed.
+// without a comment) and checks every entry's local record against it,
+// before anything is unpacked. Allowed, as other readers allow them:
+// bytes after the end record (padding), bytes before the archive (all
+// offsets then shift by as many), a recorded directory size that is wrong
+// when the records themselves are whole. Damaged:
+// - no end record; counts that disagree; more than one disk;
+// - records that run outside the file or share bytes (one local record
+//   named twice, an entry inside another's data);
+// - a ZIP64 end record used where the classic fields do not defer to it
+//   (all ones) and disagree; a classic field that defers to a ZIP64 end
+//   record which is not just before its locator (a locator elsewhere is
+//   not followed);
+// - a local header whose name, method, encryption, data-descriptor or
+//   UTF-8 flag, CRC or sizes differ from the central record's (CRC and
+//   sizes may be 0 there when a data descriptor is flagged, and that
+//   descriptor, after the data, must then say what the central record
+//   says).
+// - a name flagged UTF-8 that is not, or a Unicode Path field for the
+//   entry's name whose name is not.
+// unreadable: the host failed.
 ZipDirectory readDirectory(InputFile& archive);
 
 // Whether an entry can be extracted at all: neither encrypted nor packed
@@ -31,7 +50,8 @@ bool isSupported(const ZipEntry& entry);
 
 // Where the entry's data begins, after its local header, which must be
 // there, name the same entry and leave room for the data before
-// `dataEnd`; nullopt otherwise.
+// `dataEnd`; nullopt otherwise. For an entry of readDirectory's this is
+// its dataOffset, which readDirectory has checked already.
 std::optional<std::uint64_t> dataStart(InputFile& archive, const ZipEntry& entry,
                                        std::uint64_t dataEnd);
 
@@ -40,8 +60,9 @@ enum class ExtractResult { done, damaged, unreadable, writeFailed, interrupted }
 // Unpacks a supported entry whose data begins at `start`, giving its bytes
 // in pieces to `out`, and checks that they are exactly the entry's size
 // and CRC: damaged otherwise (the pieces given so far are then not the
-// entry). writeFailed when `out` says false; `stop` is asked between
-// pieces.
+// entry). The size is a limit: data that would unpack to more is damaged
+// as soon as it does, and no byte past the size reaches `out`. writeFailed when `out` says false;
+// `stop` is asked between pieces.
 ExtractResult extractEntry(InputFile& archive, const ZipEntry& entry, std::uint64_t start,
                            const std::function<bool(std::string_view)>& out,
                            const std::function<bool()>& stop);

@@ -57,6 +57,27 @@ struct Deflater {
   }
 };
 
+// The extra fields an entry's headers carry besides ZIP64 sizes: its UTC
+// time, and the UTF-8 name of an entry not flagged UTF-8 (kept from
+// another archive).
+std::string extraFieldsOf(const ZipEntry& entry) {
+  std::string extra;
+  if (entry.utcTime && *entry.utcTime >= 0 && *entry.utcTime <= kMax32) {
+    put16(extra, kTimeExtra);
+    put16(extra, 5);
+    extra += '\x01';  // the time of last change, alone
+    put32(extra, static_cast<std::uint32_t>(*entry.utcTime));
+  }
+  if (!entry.unicodePath.empty() && !(entry.flags & kUtf8Name)) {
+    put16(extra, kUnicodePathExtra);
+    put16(extra, static_cast<std::uint16_t>(5 + entry.unicodePath.size()));
+    extra += '\x01';
+    put32(extra, crc32Of(0, entry.name));
+    extra += entry.unicodePath;
+  }
+  return extra;
+}
+
 }  // namespace
 
 std::string deflateAll(std::string_view bytes) {
@@ -91,8 +112,9 @@ std::string ZipWriter::localHeader(const ZipEntry& entry, bool zip64) const {
   put32(header, entry.crc);
   put32(header, zip64 ? kMax32 : static_cast<std::uint32_t>(entry.compressedSize));
   put32(header, zip64 ? kMax32 : static_cast<std::uint32_t>(entry.size));
+  const std::string extra = extraFieldsOf(entry);
   put16(header, static_cast<std::uint16_t>(entry.name.size()));
-  put16(header, zip64 ? 20 : 0);
+  put16(header, static_cast<std::uint16_t>((zip64 ? 20 : 0) + extra.size()));
   header += entry.name;
   if (zip64) {
     put16(header, kZip64Extra);
@@ -100,6 +122,7 @@ std::string ZipWriter::localHeader(const ZipEntry& entry, bool zip64) const {
     put64(header, entry.size);
     put64(header, entry.compressedSize);
   }
+  header += extra;
   return header;
 }
 
@@ -162,14 +185,22 @@ ZipWriter::Result ZipWriter::addLarge(ZipEntry& entry, InputFile& in) {
 }
 
 ZipWriter::Result ZipWriter::addFile(std::string_view name, DosStamp stamp, InputFile& in) {
+  return addFile(name, FileStamp{stamp, std::nullopt, false}, in);
+}
+
+ZipWriter::Result ZipWriter::addFile(std::string_view name, const FileStamp& stamp, InputFile& in) {
+  constexpr std::uint32_t kReadOnlyAttribute = 0x01;
   ZipEntry entry;
   entry.name = std::string(name);
-  entry.flags = isAscii(name) ? 0 : kUtf8Name;
-  entry.time = stamp.time;
-  entry.date = stamp.date;
+  // A name that is not UTF-8 (bytes a Unix host keeps) goes unflagged, as
+  // Info-ZIP's zip writes it: a reader then takes it for code page 437.
+  entry.flags = isAscii(name) || !isUtf8(name) ? 0 : kUtf8Name;
+  entry.time = stamp.dos.time;
+  entry.date = stamp.dos.date;
   entry.localOffset = written_;
   entry.madeBy = kMadeBy;
-  entry.externalAttributes = kArchiveAttribute;
+  entry.externalAttributes = kArchiveAttribute | (stamp.readOnly ? kReadOnlyAttribute : 0);
+  entry.utcTime = stamp.utc;
   Result result = in.size() <= kSmall ? addSmall(entry, in) : addLarge(entry, in);
   if (result == Result::done) entries_.push_back(std::move(entry));
   return result;
@@ -205,6 +236,7 @@ HostError ZipWriter::finish() {
     if (entry.compressedSize >= kMax32) put64(extra, entry.compressedSize);
     if (entry.localOffset >= kMax32) put64(extra, entry.localOffset);
     const bool zip64 = !extra.empty();
+    const std::string fields = extraFieldsOf(entry);
     put32(central, kCentralHeader);
     put16(central, zip64 ? static_cast<std::uint16_t>((entry.madeBy & 0xff00) | kMadeByZip64)
                          : entry.madeBy);
@@ -218,7 +250,7 @@ HostError ZipWriter::finish() {
           static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.compressedSize, kMax32)));
     put32(central, static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.size, kMax32)));
     put16(central, static_cast<std::uint16_t>(entry.name.size()));
-    put16(central, static_cast<std::uint16_t>(zip64 ? extra.size() + 4 : 0));
+    put16(central, static_cast<std::uint16_t>((zip64 ? extra.size() + 4 : 0) + fields.size()));
     put16(central, 0);  // comment
     put16(central, 0);  // disk
     put16(central, 0);  // internal attributes
@@ -230,6 +262,7 @@ HostError ZipWriter::finish() {
       put16(central, static_cast<std::uint16_t>(extra.size()));
       central += extra;
     }
+    central += fields;
     if (central.size() >= kPiece) {
       if (!put(central)) return error_;
       central.clear();

@@ -29,11 +29,16 @@ class ZipWriter {
             std::uint64_t localZip64From = kLocalZip64From);
 
   // Adds what `in` holds under `name` (as the archive keeps it; marked
-  // UTF-8 when it is not plain ASCII). writeFailed leaves error() set.
+  // UTF-8 when it is UTF-8 and not plain ASCII, unmarked when it is not
+  // UTF-8 at all). The DOS words are its time; a UTC
+  // time (from 1970 to 2106) is written as a UT extra field too; a
+  // read-only file gets the DOS read-only attribute. writeFailed leaves
+  // error() set.
+  Result addFile(std::string_view name, const FileStamp& stamp, InputFile& in);
   Result addFile(std::string_view name, DosStamp stamp, InputFile& in);
 
   // Copies an entry of another archive as it is, compressed, from
-  // `dataStart` in `from`.
+  // `dataStart` in `from`, with its UTC time and its Unicode Path name.
   Result copyEntry(const ZipEntry& entry, InputFile& from, std::uint64_t dataStart);
 
   // Writes the central directory and the end records.

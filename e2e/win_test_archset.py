@@ -223,6 +223,9 @@ class HostileValues(unittest.TestCase):
         harness.write_file(os.path.join(scratch.path, "rgarch.cfg"),
                            harness.config_records(values))
         harness.write_file(os.path.join(scratch.drive, "OLD.ZIP"), b"old")
+        # The archiver in the current folder, where cmd.exe finds it first:
+        # without it the run would stop before its first command.
+        shutil.copy(archivers()["PKZIP.EXE"], os.path.join(scratch.path, "PKZIP.EXE"))
         return harness.run([WINE, ARCHSET_EXE, "/B"], cwd=scratch.path, env=wine_env(),
                            timeout=120)
 
@@ -259,6 +262,66 @@ class HostileValues(unittest.TestCase):
                                 done.stdout)
                 self.assertTrue(os.path.exists(os.path.join(scratch.drive, "OLD.ZIP")))
                 self.assert_no_marker(scratch, value)
+
+
+class MissingArchivers(unittest.TestCase):
+    """A run checks that cmd.exe will find its archiver (the current folder,
+    then the PATH) before its first command: a backup without PKZIP.EXE
+    would delete the old archives and make none."""
+
+    VALUES = ["Q:\\RG", "Q:\\RG\\DATA", "Q:\\RG\\MISC", "Q:\\RG\\MENUS", "Q:\\RG\\PROT",
+              "Q:\\RG\\MSGS", "Q"]
+
+    def run_job(self, scratch, option, here=(), on_path=()):
+        """archset.exe run with the archivers named in `here` in the current
+        folder and those in `on_path` in a folder of the PATH."""
+        tools = archivers()
+        harness.write_file(os.path.join(scratch.path, "rgarch.cfg"),
+                           harness.config_records(self.VALUES))
+        for name in here:
+            shutil.copy(tools[name], os.path.join(scratch.path, name))
+        env = wine_env()
+        if on_path:
+            folder = os.path.join(scratch.path, "tools")
+            os.mkdir(folder)
+            for name in on_path:
+                shutil.copy(tools[name], os.path.join(folder, name))
+            env["WINEPATH"] = "Z:" + folder.replace("/", "\\")
+        return harness.run([WINE, ARCHSET_EXE, option], cwd=scratch.path, env=env, timeout=120)
+
+    def assert_stopped_at_once(self, done):
+        self.assertEqual(done.returncode, 0)
+        lines = done.stdout.decode("latin-1").split("\r\n")
+        self.assertTrue(any(REPORT.match(line) and line.startswith("Illegal function call")
+                            for line in lines), done.stdout)
+
+    def test_a_backup_whose_pkzip_cannot_be_found_deletes_nothing(self):
+        exe_present()
+        # PKUNZIP.EXE is no help to a backup.
+        for here, on_path in [((), ()), (("PKUNZIP.EXE",), ("PKUNZIP.EXE",))]:
+            with self.subTest(here=here, on_path=on_path), Scratch() as scratch:
+                harness.write_file(os.path.join(scratch.drive, "BBSMAIN.ZIP"), b"last night's")
+                harness.write_file(os.path.join(scratch.drive, "OLD.ZIP"), b"old")
+                done = self.run_job(scratch, "/B", here, on_path)
+                self.assert_stopped_at_once(done)
+                self.assertEqual(sorted(os.listdir(scratch.drive)), ["BBSMAIN.ZIP", "OLD.ZIP"])
+                self.assertEqual(harness.read_file(os.path.join(scratch.drive, "BBSMAIN.ZIP")),
+                                 b"last night's")
+
+    def test_a_backup_goes_on_when_pkzip_is_on_the_path(self):
+        exe_present()
+        with Scratch() as scratch:
+            harness.write_file(os.path.join(scratch.drive, "OLD.ZIP"), b"old")
+            done = self.run_job(scratch, "/B", on_path=("PKZIP.EXE",))
+            self.assertNotIn(b"Illegal function call", done.stdout, done.stdout)
+            self.assertFalse(os.path.exists(os.path.join(scratch.drive, "OLD.ZIP")))  # the DEL ran
+
+    def test_a_restore_whose_pkunzip_cannot_be_found_makes_nothing(self):
+        exe_present()
+        with Scratch() as scratch:
+            done = self.run_job(scratch, "/U", here=("PKZIP.EXE",))
+            self.assert_stopped_at_once(done)
+            self.assertEqual(os.listdir(scratch.drive), [])  # no MD ran
 
 
 class Faults(unittest.TestCase):

@@ -8,6 +8,7 @@
 #include "platform/win_console_keys.h"
 #include "platform/win_console_state.h"
 #include "platform/win_process.h"
+#include "platform/win_program_files.h"
 #include "platform/win_signals.h"
 #include "platform/win_std_streams.h"
 #include "platform/win_text.h"
@@ -30,6 +31,7 @@ class WinHost final : public Host {
   ConsoleKeys* consoleKeys() override { return streams_.inputIsConsole() ? &keys_ : nullptr; }
   Signals& signals() override { return signals_; }
   ProcessLauncher& launcher() override { return launcher_; }
+  ProgramFiles* programFiles() override { return &programFiles_; }
 
  private:
   WinStdStreams streams_;
@@ -37,6 +39,7 @@ class WinHost final : public Host {
   WinConsoleKeys keys_;
   WinSignals signals_;
   WinProcessLauncher launcher_;
+  WinProgramFiles programFiles_;
 };
 
 }  // namespace

@@ -201,6 +201,36 @@ class Editor(unittest.TestCase):
             self.assertEqual(answer_key_wait(term), 0)
 
 
+class RedirectedOutput(unittest.TestCase):
+    def test_keys_typed_at_the_console_are_shown_there_as_on_unix(self):
+        # archset /E > out: printed text goes to the file, the screen is
+        # cleared and shows the typed values, as a terminal does.
+        exe_present()
+        with Scratch() as scratch:
+            term = harness.Terminal(["/bin/sh", "-c", f"exec {WINE} {ARCHSET_EXE} /E > out"],
+                                    cwd=scratch.path, env=wine_env())
+            out = os.path.join(scratch.path, "out")
+            values = ["C:\\RG", "C:\\RG\\DATA", "C:\\RG\\MISC", "C:\\RG\\MENUS",
+                      "C:\\RG\\PROT", "C:\\RG\\MSGS", "A"]
+            for n, value in enumerate(values, start=1):
+                term.wait_for(lambda: os.path.exists(out) and
+                              harness.read_file(out).count(b"\r\nEnter ") >= n,
+                              timeout=30, what=f"prompt {n} in the file")
+                wait_for_raw_keys(term)
+                term.send(value)
+                term.wait_for(lambda: term.line(n) == value, timeout=30, what=f"value {n} shown")
+                term.send("\r")
+            term.wait_for(lambda: b"Start changing at which path" in harness.read_file(out),
+                          timeout=30, what="the menu in the file")
+            term.send("q\r")
+            self.assertEqual(term.wait_exit(timeout=30), 0)
+            printed = harness.read_file(out)
+            self.assertTrue(printed.startswith(BANNER.encode() + b"\r\n"), printed)
+            self.assertNotIn(b"\x1b", printed)
+            self.assertEqual(harness.read_file(os.path.join(scratch.path, "rgarch.cfg")),
+                             harness.config_records(values))
+
+
 # Values that would run a command of their own if cmd.exe took them as
 # anything but data: every character cmd.exe gives a meaning.
 HOSTILE = [

@@ -20,7 +20,9 @@ class WinHost final : public Host {
  public:
   explicit WinHost(const FaultReports& reports) : signals_(reports.division, reports.overflow) {
     noteConsoleStart();
-    if (streams_.outputIsConsole()) display_.emplace();
+    // As on a terminal: the screen is drawn on even when standard output is
+    // redirected, while printed text goes there.
+    if (consoleOutput()) display_.emplace();
   }
   ~WinHost() override { putConsoleStartBack(); }
 

@@ -66,7 +66,7 @@ TEST(CommandRunner, WithoutComspecStartsCommandComInTheRoot) {
   EXPECT_EQ(r.run(kCopy), ErrorCode::none);
   ASSERT_EQ(r.launcher.launches.size(), 1u);
   EXPECT_EQ(r.launcher.launches[0].path,
-            hostNameCase() == NameCase::exact ? "/COMMAND.COM" : "/lower");
+            hostNameCase() == NameCase::exact ? std::string(hostDefaultComspec()) : "/lower");
 }
 
 TEST(CommandRunner, AStartThatFailsEndsTheRunAfterTakingTheTerminalBack) {

@@ -354,6 +354,43 @@ class MissingArchivers(unittest.TestCase):
             self.assertEqual(os.listdir(scratch.drive), [])  # no MD ran
 
 
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def probe_exe(name):
+    path = os.path.join(WIN_DIR, name)
+    if not os.path.isfile(path):
+        raise AssertionError(f"{name} is not built in {WIN_DIR}")
+    return path
+
+
+class DefaultInterpreter(unittest.TestCase):
+    def test_without_comspec_command_com_in_the_root_is_started(self):
+        # As on Unix: \COMMAND.COM of the current drive (here wine's cmd.exe
+        # under that name), or "Illegal function call" when it is not there.
+        exe_present()
+        cmd = os.path.join(PREFIX, "drive_c", "windows", "system32", "cmd.exe")
+        for present in (True, False):
+            with self.subTest(present=present), Scratch() as scratch:
+                if present:
+                    shutil.copy(cmd, os.path.join(scratch.drive, "COMMAND.COM"))
+                shutil.copy(archivers()["PKZIP.EXE"], os.path.join(scratch.drive, "PKZIP.EXE"))
+                harness.write_file(os.path.join(scratch.drive, "rgarch.cfg"), harness.config_records(
+                    ["Q:\\RG", "Q:\\RG", "Q:\\RG", "Q:\\RG", "Q:\\RG", "Q:\\RG", "Q"]))
+                harness.write_file(os.path.join(scratch.drive, "OLD.ZIP"), b"old")
+                done = harness.run([WINE, probe_exe("win_console_probe.exe"), "-u", "ComSpec",
+                                    "-c", "Q:\\", "--", windows_path(ARCHSET_EXE), "/B"],
+                                   cwd=scratch.drive, env=wine_env(), timeout=120)
+                self.assertEqual(done.returncode, 0, done.stdout)
+                if present:
+                    self.assertNotIn(b"Illegal function call", done.stdout)
+                    self.assertFalse(os.path.exists(os.path.join(scratch.drive, "OLD.ZIP")))
+                else:
+                    self.assertIn(b"Illegal function call", done.stdout)
+                    self.assertTrue(os.path.exists(os.path.join(scratch.drive, "OLD.ZIP")))
+
+
 class Faults(unittest.TestCase):
     """The fault handling archset.exe takes at start, in a probe that makes
     the faults a run cannot be made to make."""

@@ -64,4 +64,8 @@ bool environmentNamesIgnoreCase() {
   return false;
 }
 
+bool pathsUseBackslash() {
+  return false;
+}
+
 }  // namespace archset

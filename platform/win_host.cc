@@ -70,4 +70,8 @@ bool environmentNamesIgnoreCase() {
   return true;
 }
 
+bool pathsUseBackslash() {
+  return true;
+}
+
 }  // namespace archset

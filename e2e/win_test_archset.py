@@ -61,6 +61,18 @@ def exe_present():
         raise AssertionError(f"archset.exe is not built in {WIN_DIR}")
 
 
+def windows_path(path):
+    """A path of this machine as wine's drive Z: names it."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def probe_exe(name):
+    path = os.path.join(WIN_DIR, name)
+    if not os.path.isfile(path):
+        raise AssertionError(f"{name} is not built in {WIN_DIR}")
+    return path
+
+
 class Scratch:
     """A folder for one test, also wine's drive Q: (so that a backup's target
     drive is never a drive that matters)."""
@@ -185,20 +197,29 @@ class Editor(unittest.TestCase):
                  "C:\\RG\\PROTXXOL", "C:\\RG\\MSGS", "a"]))
 
     def test_ctrl_c_in_an_entry_breaks_after_the_typed_line(self):
+        # What the console holds is read back from the console itself: the
+        # pseudo-terminal takes Ctrl-C as its interrupt character (ISIG, as
+        # wine sets it) and throws away the output wine has written and this
+        # side has not read yet, a cursor move among it, so that its picture
+        # may show "*Break*" where the line began.
         exe_present()
         with Scratch() as scratch:
-            term = terminal(["/E"], scratch.path)
+            cells = os.path.join(scratch.path, "cells")
+            term = harness.Terminal([WINE, probe_exe("win_console_probe.exe"), "-o",
+                                     windows_path(cells), "--", windows_path(ARCHSET_EXE), "/E"],
+                                    cwd=scratch.path, env=wine_env())
             term.wait_for_text("main BBS", timeout=30)
             wait_for_raw_keys(term)
             term.send("C:\\RG")
-            # wine drops the keys not yet read when Ctrl-C comes: it is sent
-            # once the line shows them.
+            # The interrupt character also drops the keys wine has not read
+            # yet: it is sent once the program shows them.
             term.wait_for(lambda: term.line(3) == "C:\\RG", timeout=30, what="the typed line")
             term.send("\x03")
             term.wait_for_text("Hit any key to return to system", timeout=30)
-            self.assertTrue(any(line.rstrip() == "C:\\RG*Break*" for line in term.lines()),
-                            term.dump())
             self.assertEqual(answer_key_wait(term), 0)
+            shown = harness.read_file(cells).decode("utf-8").split("\n")
+            self.assertEqual(shown[2:4], ["C:\\RG*Break*", "Hit any key to return to system"],
+                             "\n".join(shown))
 
 
 class RedirectedOutput(unittest.TestCase):
@@ -352,17 +373,6 @@ class MissingArchivers(unittest.TestCase):
             done = self.run_job(scratch, "/U", here=("PKZIP.EXE",))
             self.assert_stopped_at_once(done)
             self.assertEqual(os.listdir(scratch.drive), [])  # no MD ran
-
-
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
-
-
-def probe_exe(name):
-    path = os.path.join(WIN_DIR, name)
-    if not os.path.isfile(path):
-        raise AssertionError(f"{name} is not built in {WIN_DIR}")
-    return path
 
 
 class DefaultInterpreter(unittest.TestCase):

@@ -1,7 +1,9 @@
 """archset.exe under wine, with wine's cmd.exe as the command interpreter:
-the screen read back from the pseudo-terminal wine's console draws on, the
-configuration the editor stores, the report of a missing configuration, and
-configured values that must stay data on cmd.exe's command lines.
+the screen read back from the pseudo-terminal wine's console draws on (or,
+where the pseudo-terminal's picture cannot be trusted, from the console
+itself through win_console_probe.exe), the configuration the editor stores,
+the report of a missing configuration, configured values that must stay
+data on cmd.exe's command lines, and a run whose archiver is missing.
 
 ARCHSET_WIN_BINARY_DIR names the Windows build folder; its wine prefix is
 the folder's own (tools/wine-ctest starts its server)."""
@@ -406,9 +408,7 @@ class Faults(unittest.TestCase):
     the faults a run cannot be made to make."""
 
     def probe(self, fault):
-        probe = os.path.join(WIN_DIR, "win_fault_probe.exe")
-        if not os.path.isfile(probe):
-            raise AssertionError(f"win_fault_probe.exe is not built in {WIN_DIR}")
+        probe = probe_exe("win_fault_probe.exe")
         with harness.TempDir() as cwd:
             return harness.run([WINE, probe, fault], cwd=cwd, env=wine_env(), timeout=60)
 

@@ -3,16 +3,23 @@
 #include <utility>
 
 #include "archive/comspec.h"
+#include "archive/program_search.h"
 #include "lifecycle/run_end.h"
 
 namespace archset {
 
 CommandRunner::CommandRunner(std::vector<std::string> environment, ProcessLauncher& launcher,
-                             Console& console, Signals& signals)
+                             Console& console, Signals& signals, ProgramFiles* programs)
     : environment_(std::move(environment)),
       launcher_(launcher),
       console_(console),
-      signals_(signals) {}
+      signals_(signals),
+      programs_(programs) {}
+
+void CommandRunner::requireProgram(std::string_view name) {
+  if (programs_ && !programFound(name, environment_, *programs_))
+    failRun(ErrorCode::illegalFunctionCall);
+}
 
 void CommandRunner::runLine(const std::string& line) {
   std::string interpreter = interpreterPath(environment_);

@@ -23,7 +23,7 @@ TEST(InterpreterPath, FirstEntryBeginningWithExactlyComspecWins) {
       {{}, "/COMMAND.COM"},
   };
   for (const ComspecCase& c : cases) {
-    EXPECT_EQ(interpreterPath(c.environment, NameCase::exact), c.interpreter)
+    EXPECT_EQ(interpreterPath(c.environment, NameCase::exact, kDefaultComspecUnix), c.interpreter)
         << ::testing::PrintToString(c.environment);
   }
 }
@@ -34,13 +34,22 @@ TEST(InterpreterPath, WhereNamesIgnoreCaseTheFirstEntryOfThatNameInAnyCaseWins) 
       {{"PATH=C:\\WINDOWS", "ComSpec=C:\\windows\\system32\\cmd.exe"},
        "C:\\windows\\system32\\cmd.exe"},
       {{"comspec=/lower", "COMSPEC=/upper"}, "/lower"},
-      {{"COMSPECX=/longer", "XComSpec=/prefixed", "ComSpec", " ComSpec=/blank"}, "/COMMAND.COM"},
-      {{}, "/COMMAND.COM"},
+      {{"COMSPECX=/longer", "XComSpec=/prefixed", "ComSpec", " ComSpec=/blank"}, "\\COMMAND.COM"},
+      {{}, "\\COMMAND.COM"},
   };
   for (const ComspecCase& c : cases) {
-    EXPECT_EQ(interpreterPath(c.environment, NameCase::ignored), c.interpreter)
+    EXPECT_EQ(interpreterPath(c.environment, NameCase::ignored, kDefaultComspec), c.interpreter)
         << ::testing::PrintToString(c.environment);
   }
+}
+
+// Windows starts no file named "/COMMAND.COM": its root is a backslash.
+TEST(InterpreterPath, WithoutComspecTheRootAsTheHostSpellsIt) {
+#ifdef _WIN32
+  EXPECT_EQ(interpreterPath({"PATH=C:\\BIN"}), "\\COMMAND.COM");
+#else
+  EXPECT_EQ(interpreterPath({"PATH=/bin"}), "/COMMAND.COM");
+#endif
 }
 
 }  // namespace

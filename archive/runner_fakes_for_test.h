@@ -3,11 +3,13 @@
 // Test-only: a launcher and signal handling that record what the command
 // runner asks of them, in one log together with the terminal's mode changes.
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "console/fake_terminal.h"
 #include "platform/process.h"
+#include "platform/program_files.h"
 #include "platform/signals.h"
 
 namespace archset {
@@ -86,6 +88,20 @@ class FakeSignals final : public Signals {
 
  private:
   RunnerLog& log_;
+};
+
+// The files there are, by path exactly as asked for; records each question.
+class FakeProgramFiles final : public ProgramFiles {
+ public:
+  explicit FakeProgramFiles(std::set<std::string> files = {}) : files(std::move(files)) {}
+
+  bool isFile(const std::string& path) override {
+    asked.push_back(path);
+    return files.contains(path);
+  }
+
+  std::set<std::string> files;
+  std::vector<std::string> asked;
 };
 
 }  // namespace archset

@@ -1,5 +1,7 @@
 #include "archive/runs.h"
 
+#include <algorithm>
+
 #include "archive/command_line_builder.h"
 #include "archive/command_runner.h"
 #include "console/console.h"
@@ -15,6 +17,10 @@ void runSteps(const std::vector<RunStep>& steps, const SlotValues& values, Comma
   lines.reserve(steps.size());
   for (const RunStep& step : steps)
     lines.push_back(buildCommandLine(commandFor(step, values)));
+  // Nor does a run whose archivers cannot be found: a backup's DEL would
+  // leave the medium with no archive at all.
+  for (std::string_view program : programsOf(steps))
+    runner.requireProgram(program);
   for (const std::string& line : lines)
     runner.runLine(line);
   console.clearScreen();
@@ -55,6 +61,18 @@ const std::vector<RunStep>& restoreSteps() {
       {"COPY", {{0, "RGARCH.CFG"}, {kMainSlot, ""}}},
   };
   return steps;
+}
+
+std::vector<std::string_view> programsOf(const std::vector<RunStep>& steps) {
+  std::vector<std::string_view> programs;
+  for (const RunStep& step : steps) {
+    // The interpreter's own commands are bare words; a program has its file
+    // name's extension.
+    if (step.commandWord.find('.') == std::string_view::npos) continue;
+    if (std::find(programs.begin(), programs.end(), step.commandWord) == programs.end())
+      programs.push_back(step.commandWord);
+  }
+  return programs;
 }
 
 ExternalCommand commandFor(const RunStep& step, const SlotValues& values) {

@@ -45,11 +45,18 @@ const std::vector<RunStep>& backupSteps();
 // is not used.
 const std::vector<RunStep>& restoreSteps();
 
+// The program files the steps start (their command words that are no
+// built-in command of the interpreter: PKZIP.EXE, PKUNZIP.EXE), each once,
+// in the order of their first step.
+std::vector<std::string_view> programsOf(const std::vector<RunStep>& steps);
+
 // The command of step with the values filled in.
 ExternalCommand commandFor(const RunStep& step, const SlotValues& values);
 
 // The /B run: builds the command line of every step of backupSteps() (a
-// line that cannot be built ends the run before any command), issues them
+// line that cannot be built ends the run before any command), makes sure
+// that the interpreter will find the programs it starts (programsOf; one
+// missing ends the run before any command), issues them
 // in order through runner, each whatever became of the one before, then
 // clears the screen. Returns when every step has run.
 void runBackup(const SlotValues& values, CommandRunner& runner, Console& console);

@@ -72,7 +72,8 @@ set(WIN_UNIT_TESTS_config
 set(WIN_UNIT_TESTS_archive
   archive/command_line_builder_test.cc
   archive/command_runner_test.cc
-  archive/comspec_test.cc)
+  archive/comspec_test.cc
+  archive/program_search_test.cc)
 set(WIN_UNIT_TESTS_driver
   driver/fatal_report_test.cc
   driver/jobs_test.cc

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     }
     Platform platform{host->streams(),     display,         keys ? &*keys : nullptr,
                       host->consoleKeys(), host->signals(), host->launcher(),
-                      startEnvironment()};
+                      startEnvironment(),  host->programFiles()};
     return runProgram(platform, tail);
   } catch (const std::bad_alloc&) {
     // Short of memory where the run could not report it itself: before it

@@ -38,7 +38,7 @@ struct Run {
     case Job::backup:
     case Job::restore: {
       CommandRunner runner(run.platform.environment, run.platform.launcher, run.console,
-                           run.platform.signals);
+                           run.platform.signals, run.platform.programFiles);
       if (job == Job::backup)
         runBackupJob(run.configFile, runner, run.console);
       else

@@ -8,6 +8,7 @@ namespace archset {
 
 class ConsoleKeys;
 class ProcessLauncher;
+class ProgramFiles;
 class Display;
 class Signals;
 class StdStreams;
@@ -22,6 +23,7 @@ struct Platform {
   Signals& signals;
   ProcessLauncher& launcher;
   std::vector<std::string> environment;  // as the process received it
+  ProgramFiles* programFiles;  // where the interpreter finds the archivers; null: it has them
 };
 
 // One run of the program: start-up, banner, the job the option chooses,

@@ -49,7 +49,7 @@ TEST(RunProgram, HelpOnARedirectedOutputIsPlainBytes) {
   FakeStdStreams streams(Stream::redirected, Stream::redirected);
   FakeSignals signals;
   NoLauncher launcher;
-  Platform platform{streams, nullptr, nullptr, nullptr, signals, launcher, {}};
+  Platform platform{streams, nullptr, nullptr, nullptr, signals, launcher, {}, nullptr};
   EXPECT_EQ(runProgram(platform, "/H"), 0);
   EXPECT_EQ(streams.output, kBannerAndHelp);
   EXPECT_EQ(streams.outputWrites, 1);
@@ -62,7 +62,7 @@ TEST(RunProgram, TheTerminalIsInTheProgramsModeOnlyBetweenStartAndEnd) {
   FakeStdStreams streams;
   FakeSignals signals;
   NoLauncher launcher;
-  Platform platform{streams, &terminal.display, &terminal.input, nullptr, signals, launcher, {}};
+  Platform platform{streams, &terminal.display, &terminal.input, nullptr, signals, launcher, {}, nullptr};
   EXPECT_EQ(runProgram(platform, ""), 0);
   EXPECT_EQ(signals.calls, (std::vector<std::string>{"take", "release"}));
   ASSERT_FALSE(terminal.calls.empty());

@@ -1,7 +1,9 @@
 """archset.exe under wine, with wine's cmd.exe as the command interpreter:
-the screen read back from the pseudo-terminal wine's console draws on, the
-configuration the editor stores, the report of a missing configuration, and
-configured values that must stay data on cmd.exe's command lines.
+the screen read back from the pseudo-terminal wine's console draws on (or,
+where the pseudo-terminal's picture cannot be trusted, from the console
+itself through win_console_probe.exe), the configuration the editor stores,
+the report of a missing configuration, configured values that must stay
+data on cmd.exe's command lines, and a run whose archiver is missing.
 
 ARCHSET_WIN_BINARY_DIR names the Windows build folder; its wine prefix is
 the folder's own (tools/wine-ctest starts its server)."""
@@ -59,6 +61,18 @@ def sgr_colours(raw, text):
 def exe_present():
     if not os.path.isfile(ARCHSET_EXE):
         raise AssertionError(f"archset.exe is not built in {WIN_DIR}")
+
+
+def windows_path(path):
+    """A path of this machine as wine's drive Z: names it."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def probe_exe(name):
+    path = os.path.join(WIN_DIR, name)
+    if not os.path.isfile(path):
+        raise AssertionError(f"{name} is not built in {WIN_DIR}")
+    return path
 
 
 class Scratch:
@@ -185,20 +199,59 @@ class Editor(unittest.TestCase):
                  "C:\\RG\\PROTXXOL", "C:\\RG\\MSGS", "a"]))
 
     def test_ctrl_c_in_an_entry_breaks_after_the_typed_line(self):
+        # What the console holds is read back from the console itself: the
+        # pseudo-terminal takes Ctrl-C as its interrupt character (ISIG, as
+        # wine sets it) and throws away the output wine has written and this
+        # side has not read yet, a cursor move among it, so that its picture
+        # may show "*Break*" where the line began.
         exe_present()
         with Scratch() as scratch:
-            term = terminal(["/E"], scratch.path)
+            cells = os.path.join(scratch.path, "cells")
+            term = harness.Terminal([WINE, probe_exe("win_console_probe.exe"), "-o",
+                                     windows_path(cells), "--", windows_path(ARCHSET_EXE), "/E"],
+                                    cwd=scratch.path, env=wine_env())
             term.wait_for_text("main BBS", timeout=30)
             wait_for_raw_keys(term)
             term.send("C:\\RG")
-            # wine drops the keys not yet read when Ctrl-C comes: it is sent
-            # once the line shows them.
+            # The interrupt character also drops the keys wine has not read
+            # yet: it is sent once the program shows them.
             term.wait_for(lambda: term.line(3) == "C:\\RG", timeout=30, what="the typed line")
             term.send("\x03")
             term.wait_for_text("Hit any key to return to system", timeout=30)
-            self.assertTrue(any(line.rstrip() == "C:\\RG*Break*" for line in term.lines()),
-                            term.dump())
             self.assertEqual(answer_key_wait(term), 0)
+            shown = harness.read_file(cells).decode("utf-8").split("\n")
+            self.assertEqual(shown[2:4], ["C:\\RG*Break*", "Hit any key to return to system"],
+                             "\n".join(shown))
+
+
+class RedirectedOutput(unittest.TestCase):
+    def test_keys_typed_at_the_console_are_shown_there_as_on_unix(self):
+        # archset /E > out: printed text goes to the file, the screen is
+        # cleared and shows the typed values, as a terminal does.
+        exe_present()
+        with Scratch() as scratch:
+            term = harness.Terminal(["/bin/sh", "-c", f"exec {WINE} {ARCHSET_EXE} /E > out"],
+                                    cwd=scratch.path, env=wine_env())
+            out = os.path.join(scratch.path, "out")
+            values = ["C:\\RG", "C:\\RG\\DATA", "C:\\RG\\MISC", "C:\\RG\\MENUS",
+                      "C:\\RG\\PROT", "C:\\RG\\MSGS", "A"]
+            for n, value in enumerate(values, start=1):
+                term.wait_for(lambda: os.path.exists(out) and
+                              harness.read_file(out).count(b"\r\nEnter ") >= n,
+                              timeout=30, what=f"prompt {n} in the file")
+                wait_for_raw_keys(term)
+                term.send(value)
+                term.wait_for(lambda: term.line(n) == value, timeout=30, what=f"value {n} shown")
+                term.send("\r")
+            term.wait_for(lambda: b"Start changing at which path" in harness.read_file(out),
+                          timeout=30, what="the menu in the file")
+            term.send("q\r")
+            self.assertEqual(term.wait_exit(timeout=30), 0)
+            printed = harness.read_file(out)
+            self.assertTrue(printed.startswith(BANNER.encode() + b"\r\n"), printed)
+            self.assertNotIn(b"\x1b", printed)
+            self.assertEqual(harness.read_file(os.path.join(scratch.path, "rgarch.cfg")),
+                             harness.config_records(values))
 
 
 # Values that would run a command of their own if cmd.exe took them as
@@ -223,6 +276,9 @@ class HostileValues(unittest.TestCase):
         harness.write_file(os.path.join(scratch.path, "rgarch.cfg"),
                            harness.config_records(values))
         harness.write_file(os.path.join(scratch.drive, "OLD.ZIP"), b"old")
+        # The archiver in the current folder, where cmd.exe finds it first:
+        # without it the run would stop before its first command.
+        shutil.copy(archivers()["PKZIP.EXE"], os.path.join(scratch.path, "PKZIP.EXE"))
         return harness.run([WINE, ARCHSET_EXE, "/B"], cwd=scratch.path, env=wine_env(),
                            timeout=120)
 
@@ -261,14 +317,98 @@ class HostileValues(unittest.TestCase):
                 self.assert_no_marker(scratch, value)
 
 
+class MissingArchivers(unittest.TestCase):
+    """A run checks that cmd.exe will find its archiver (the current folder,
+    then the PATH) before its first command: a backup without PKZIP.EXE
+    would delete the old archives and make none."""
+
+    VALUES = ["Q:\\RG", "Q:\\RG\\DATA", "Q:\\RG\\MISC", "Q:\\RG\\MENUS", "Q:\\RG\\PROT",
+              "Q:\\RG\\MSGS", "Q"]
+
+    def run_job(self, scratch, option, here=(), on_path=()):
+        """archset.exe run with the archivers named in `here` in the current
+        folder and those in `on_path` in a folder of the PATH."""
+        tools = archivers()
+        harness.write_file(os.path.join(scratch.path, "rgarch.cfg"),
+                           harness.config_records(self.VALUES))
+        for name in here:
+            shutil.copy(tools[name], os.path.join(scratch.path, name))
+        env = wine_env()
+        if on_path:
+            folder = os.path.join(scratch.path, "tools")
+            os.mkdir(folder)
+            for name in on_path:
+                shutil.copy(tools[name], os.path.join(folder, name))
+            env["WINEPATH"] = "Z:" + folder.replace("/", "\\")
+        return harness.run([WINE, ARCHSET_EXE, option], cwd=scratch.path, env=env, timeout=120)
+
+    def assert_stopped_at_once(self, done):
+        self.assertEqual(done.returncode, 0)
+        lines = done.stdout.decode("latin-1").split("\r\n")
+        self.assertTrue(any(REPORT.match(line) and line.startswith("Illegal function call")
+                            for line in lines), done.stdout)
+
+    def test_a_backup_whose_pkzip_cannot_be_found_deletes_nothing(self):
+        exe_present()
+        # PKUNZIP.EXE is no help to a backup.
+        for here, on_path in [((), ()), (("PKUNZIP.EXE",), ("PKUNZIP.EXE",))]:
+            with self.subTest(here=here, on_path=on_path), Scratch() as scratch:
+                harness.write_file(os.path.join(scratch.drive, "BBSMAIN.ZIP"), b"last night's")
+                harness.write_file(os.path.join(scratch.drive, "OLD.ZIP"), b"old")
+                done = self.run_job(scratch, "/B", here, on_path)
+                self.assert_stopped_at_once(done)
+                self.assertEqual(sorted(os.listdir(scratch.drive)), ["BBSMAIN.ZIP", "OLD.ZIP"])
+                self.assertEqual(harness.read_file(os.path.join(scratch.drive, "BBSMAIN.ZIP")),
+                                 b"last night's")
+
+    def test_a_backup_goes_on_when_pkzip_is_on_the_path(self):
+        exe_present()
+        with Scratch() as scratch:
+            harness.write_file(os.path.join(scratch.drive, "OLD.ZIP"), b"old")
+            done = self.run_job(scratch, "/B", on_path=("PKZIP.EXE",))
+            self.assertNotIn(b"Illegal function call", done.stdout, done.stdout)
+            self.assertFalse(os.path.exists(os.path.join(scratch.drive, "OLD.ZIP")))  # the DEL ran
+
+    def test_a_restore_whose_pkunzip_cannot_be_found_makes_nothing(self):
+        exe_present()
+        with Scratch() as scratch:
+            done = self.run_job(scratch, "/U", here=("PKZIP.EXE",))
+            self.assert_stopped_at_once(done)
+            self.assertEqual(os.listdir(scratch.drive), [])  # no MD ran
+
+
+class DefaultInterpreter(unittest.TestCase):
+    def test_without_comspec_command_com_in_the_root_is_started(self):
+        # As on Unix: \COMMAND.COM of the current drive (here wine's cmd.exe
+        # under that name), or "Illegal function call" when it is not there.
+        exe_present()
+        cmd = os.path.join(PREFIX, "drive_c", "windows", "system32", "cmd.exe")
+        for present in (True, False):
+            with self.subTest(present=present), Scratch() as scratch:
+                if present:
+                    shutil.copy(cmd, os.path.join(scratch.drive, "COMMAND.COM"))
+                shutil.copy(archivers()["PKZIP.EXE"], os.path.join(scratch.drive, "PKZIP.EXE"))
+                harness.write_file(os.path.join(scratch.drive, "rgarch.cfg"), harness.config_records(
+                    ["Q:\\RG", "Q:\\RG", "Q:\\RG", "Q:\\RG", "Q:\\RG", "Q:\\RG", "Q"]))
+                harness.write_file(os.path.join(scratch.drive, "OLD.ZIP"), b"old")
+                done = harness.run([WINE, probe_exe("win_console_probe.exe"), "-u", "ComSpec",
+                                    "-c", "Q:\\", "--", windows_path(ARCHSET_EXE), "/B"],
+                                   cwd=scratch.drive, env=wine_env(), timeout=120)
+                self.assertEqual(done.returncode, 0, done.stdout)
+                if present:
+                    self.assertNotIn(b"Illegal function call", done.stdout)
+                    self.assertFalse(os.path.exists(os.path.join(scratch.drive, "OLD.ZIP")))
+                else:
+                    self.assertIn(b"Illegal function call", done.stdout)
+                    self.assertTrue(os.path.exists(os.path.join(scratch.drive, "OLD.ZIP")))
+
+
 class Faults(unittest.TestCase):
     """The fault handling archset.exe takes at start, in a probe that makes
     the faults a run cannot be made to make."""
 
     def probe(self, fault):
-        probe = os.path.join(WIN_DIR, "win_fault_probe.exe")
-        if not os.path.isfile(probe):
-            raise AssertionError(f"win_fault_probe.exe is not built in {WIN_DIR}")
+        probe = probe_exe("win_fault_probe.exe")
         with harness.TempDir() as cwd:
             return harness.run([WINE, probe, fault], cwd=cwd, env=wine_env(), timeout=60)
 

@@ -8,6 +8,7 @@
 #include "platform/console_keys.h"
 #include "platform/display.h"
 #include "platform/process.h"
+#include "platform/program_files.h"
 #include "platform/signals.h"
 #include "platform/std_streams.h"
 #include "platform/terminal.h"
@@ -32,6 +33,9 @@ class Host {
   virtual ConsoleKeys* consoleKeys() = 0;
   virtual Signals& signals() = 0;
   virtual ProcessLauncher& launcher() = 0;
+  // The files among which the command interpreter finds the archivers;
+  // null where it carries them itself (doscmd).
+  virtual ProgramFiles* programFiles() = 0;
 };
 
 // The reports that a divide fault and an overflow write, up to their

@@ -13,4 +13,9 @@ bool interpreterExpandsPercentInQuotes();
 // case (Windows: its own entry is "ComSpec"); on DOS and Unix they are not.
 bool environmentNamesIgnoreCase();
 
+// Whether the host's paths separate their names with a backslash (DOS,
+// Windows, which starts no program named "/COMMAND.COM"); on Unix, a
+// slash.
+bool pathsUseBackslash();
+
 }  // namespace archset

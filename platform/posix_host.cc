@@ -27,6 +27,7 @@ class PosixHost final : public Host {
   ConsoleKeys* consoleKeys() override { return nullptr; }
   Signals& signals() override { return signals_; }
   ProcessLauncher& launcher() override { return launcher_; }
+  ProgramFiles* programFiles() override { return nullptr; }  // doscmd carries the archivers
 
  private:
   PosixStdStreams streams_;
@@ -60,6 +61,10 @@ bool interpreterExpandsPercentInQuotes() {
 }
 
 bool environmentNamesIgnoreCase() {
+  return false;
+}
+
+bool pathsUseBackslash() {
   return false;
 }
 

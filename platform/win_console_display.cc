@@ -12,7 +12,7 @@ namespace archset {
 namespace {
 
 HANDLE output() {
-  return ::GetStdHandle(STD_OUTPUT_HANDLE);
+  return consoleOutput();
 }
 
 HANDLE input() {

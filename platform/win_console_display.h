@@ -15,7 +15,8 @@ wchar_t cp437Glyph(unsigned char byte);
 // same, four bits up).
 unsigned short consoleAttribute(const DisplayCell& cell);
 
-// The Windows console as the display, through the console API: the cells
+// The Windows console as the display (its screen as consoleOutput() in
+// platform/win_console_state.h gives it), through the console API: the cells
 // with WriteConsoleOutputW (each byte as its code-page-437 glyph, colours
 // as attributes), the cursor with SetConsoleCursorPosition and
 // SetConsoleCursorInfo (an underline, a block over half the cell in insert

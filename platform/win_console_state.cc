@@ -22,6 +22,21 @@ struct StartState {
 };
 StartState start;
 
+// The console's own output, for a process whose standard output is
+// redirected; null when it has no console.
+HANDLE openConsoleOutput() {
+  HANDLE handle = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  DWORD mode = 0;
+  if (!::GetConsoleMode(handle, &mode)) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  return handle;
+}
+
 }  // namespace
 
 void noteConsoleStart() {
@@ -29,6 +44,12 @@ void noteConsoleStart() {
   start.output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   start.inputIsConsole = ::GetConsoleMode(start.input, &start.inputMode) != 0;
   start.outputIsConsole = ::GetConsoleMode(start.output, &start.outputMode) != 0;
+  if (!start.outputIsConsole) {
+    if (HANDLE own = openConsoleOutput()) {
+      start.output = own;
+      start.outputIsConsole = ::GetConsoleMode(start.output, &start.outputMode) != 0;
+    }
+  }
   if (start.outputIsConsole) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (::GetConsoleScreenBufferInfo(start.output, &info)) start.attributes = info.wAttributes;
@@ -49,6 +70,10 @@ void putConsoleStartBack() {
   }
   if (start.inputCodePage != 0) ::SetConsoleCP(start.inputCodePage);
   if (start.outputCodePage != 0) ::SetConsoleOutputCP(start.outputCodePage);
+}
+
+void* consoleOutput() {
+  return start.noted && start.outputIsConsole ? start.output : nullptr;
 }
 
 }  // namespace archset

@@ -8,6 +8,7 @@
 #include "platform/win_console_keys.h"
 #include "platform/win_console_state.h"
 #include "platform/win_process.h"
+#include "platform/win_program_files.h"
 #include "platform/win_signals.h"
 #include "platform/win_std_streams.h"
 #include "platform/win_text.h"
@@ -19,7 +20,9 @@ class WinHost final : public Host {
  public:
   explicit WinHost(const FaultReports& reports) : signals_(reports.division, reports.overflow) {
     noteConsoleStart();
-    if (streams_.outputIsConsole()) display_.emplace();
+    // As on a terminal: the screen is drawn on even when standard output is
+    // redirected, while printed text goes there.
+    if (consoleOutput()) display_.emplace();
   }
   ~WinHost() override { putConsoleStartBack(); }
 
@@ -30,6 +33,7 @@ class WinHost final : public Host {
   ConsoleKeys* consoleKeys() override { return streams_.inputIsConsole() ? &keys_ : nullptr; }
   Signals& signals() override { return signals_; }
   ProcessLauncher& launcher() override { return launcher_; }
+  ProgramFiles* programFiles() override { return &programFiles_; }
 
  private:
   WinStdStreams streams_;
@@ -37,6 +41,7 @@ class WinHost final : public Host {
   WinConsoleKeys keys_;
   WinSignals signals_;
   WinProcessLauncher launcher_;
+  WinProgramFiles programFiles_;
 };
 
 }  // namespace
@@ -62,6 +67,10 @@ bool interpreterExpandsPercentInQuotes() {
 }
 
 bool environmentNamesIgnoreCase() {
+  return true;
+}
+
+bool pathsUseBackslash() {
   return true;
 }
 

@@ -54,7 +54,7 @@ TEST(WinProcess, AProgramThatCannotStartIsReported) {
   WinProcessLauncher launcher;
   EXPECT_EQ(launcher.run("C:\\no\\such\\interpreter.exe", {"/C", "REM"}, startEnvironment()),
             LaunchOutcome::cannotStart);
-  EXPECT_EQ(launcher.run("/COMMAND.COM", {"/C", "REM"}, startEnvironment()),
+  EXPECT_EQ(launcher.run("\\COMMAND.COM", {"/C", "REM"}, startEnvironment()),
             LaunchOutcome::cannotStart);
 }
 

@@ -68,7 +68,8 @@ void readAnyBytes(const std::string& bytes) {
                 !target.name.empty() && target.name.size() <= 255,
             "unsafe name kept", target.name);
     }
-    check(zip::isUtf8(entry.utf8Name()), "a name that is not UTF-8", entry.name);
+    check(entry.madeOnUnix() || zip::isUtf8(entry.utf8Name()), "a name that is not UTF-8",
+          entry.name);
     if (std::optional<std::uint32_t> mode = entry.unixMode()) {
       check((*mode & ~0777u) == 0, "a mode with more than permissions", entry.name);
     }
@@ -189,8 +190,7 @@ void writeAndReadBack(std::string_view data) {
     const ZipEntry& entry = directory.entries[i];
     const Input& input = inputs[i];
     check(entry.name == input.name, "another name", entry.name);
-    if (zip::isUtf8(input.name))
-      check(entry.utf8Name() == input.name, "another UTF-8 name", entry.name);
+    check(entry.utf8Name() == input.name, "another name for the host", entry.name);
     check(zip::isSupported(entry), "an entry that cannot be extracted", entry.name);
     check(entry.time == input.stamp.dos.time && entry.date == input.stamp.dos.date,
           "another DOS time", entry.name);

@@ -96,10 +96,14 @@ bool ZipEntry::isLink() const {
   return (madeBy >> 8) == kUnix && ((externalAttributes >> 16) & 0170000) == 0120000;
 }
 
-std::optional<std::uint32_t> ZipEntry::unixMode() const {
+bool ZipEntry::madeOnUnix() const {
   const int host = madeBy >> 8;
+  return host == kUnix || host == kMacOsX;
+}
+
+std::optional<std::uint32_t> ZipEntry::unixMode() const {
   const std::uint32_t mode = externalAttributes >> 16;
-  if ((host != kUnix && host != kMacOsX) || mode == 0) return std::nullopt;
+  if (!madeOnUnix() || mode == 0) return std::nullopt;
   return mode & 0777;
 }
 
@@ -113,6 +117,7 @@ bool ZipEntry::isReadOnly() const {
 std::string ZipEntry::utf8Name() const {
   if (flags & kUtf8Name) return name;
   if (!unicodePath.empty()) return unicodePath;
+  if (madeOnUnix()) return name;
   std::string utf8;
   for (char c : name) {
     const auto byte = static_cast<unsigned char>(c);

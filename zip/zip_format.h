@@ -95,11 +95,18 @@ struct ZipEntry {
   // of the external attributes), or a Unix mode without a write bit.
   bool isReadOnly() const;
 
-  // The name in UTF-8: as it is when flagged UTF-8 (readDirectory has
-  // checked that it is); else the Unicode Path field's name when there is
-  // one; else read as code page 437, as every host's archivers wrote
-  // names without the flag.
+  // The name a host gives the file: as it is when flagged UTF-8
+  // (readDirectory has checked that it is); else the Unicode Path field's
+  // name when there is one; else, when a Unix host made it, its bytes as
+  // that host kept them (Info-ZIP's unzip restores them so, and a name the
+  // writer could not flag comes back exactly); else read as code page 437,
+  // as the DOS and Windows archivers wrote names without the flag. Only a
+  // Unix host's bytes may be other than UTF-8.
   std::string utf8Name() const;
+
+  // Whether a Unix host (or macOS) made the entry: its external
+  // attributes then hold a Unix mode, and its unflagged name is bytes.
+  bool madeOnUnix() const;
 };
 
 }  // namespace zip

@@ -369,10 +369,11 @@ constexpr const char* kPythonNames =
     "sys.stdout.buffer.write(b\"\".join(n.encode() + b\"\\n\" for n in "
     "zipfile.ZipFile(\"T.ZIP\").namelist()))'";
 
-// Without the UTF-8 flag a name is code page 437, whichever host wrote
-// it, as Python's zipfile reads it; an Info-ZIP Unicode Path field for
-// that very name gives its UTF-8 name. Under the flag a name that is not
-// UTF-8 is damage (Python refuses such an archive too).
+// Without the UTF-8 flag a name is code page 437 when a DOS or Windows
+// host wrote it, as Python's zipfile reads it, and bytes as they were when
+// a Unix host did, as Info-ZIP's unzip restores them; an Info-ZIP Unicode
+// Path field for that very name gives its UTF-8 name. Under the flag a
+// name that is not UTF-8 is damage (Python refuses such an archive too).
 TEST_F(Scratch, ReadsNamesAsPythonsZipfileDoes) {
   constexpr std::uint16_t kDos = 0x0014, kNtfs = 0x0a14, kUnix = 0x0314;
   struct Case {
@@ -395,13 +396,14 @@ TEST_F(Scratch, ReadsNamesAsPythonsZipfileDoes) {
        "\xC3\xA9"
        "B.TXT"},
       {"\xC9\xCD\xBB\xE1\xFF", kDos, 0, "", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\xC3\x9F\xC2\xA0"},
-      {"caf\xC3\xA9.txt", kUnix, 0, "", "caf\xE2\x94\x9C\xE2\x8C\x90.txt"},
+      {"caf\xC3\xA9.txt", kUnix, 0, "", "caf\xC3\xA9.txt", false},
       {"\xC3\xA9t\xC3\xA9", kDos, kUtf8Name, "", "\xC3\xA9t\xC3\xA9"},
       {"\xC3\xA9t\xC3\xA9", kUnix, kUtf8Name, "", "\xC3\xA9t\xC3\xA9"},
       // Latin-1 bytes, and the UTF-8 name for them; ignored when for another name.
       {"\xE4hnlich", kUnix, 0, unicodePathField("\xE4hnlich", "\xC3\xA4hnlich"), "\xC3\xA4hnlich",
        false},
-      {"\xE4hnlich", kUnix, 0, unicodePathField("other", "\xC3\xA4hnlich"), "\xCE\xA3hnlich"},
+      {"\xE4hnlich", kUnix, 0, unicodePathField("other", "\xC3\xA4hnlich"), "\xE4hnlich", false},
+      {"\xE4hnlich", kNtfs, 0, unicodePathField("other", "\xC3\xA4hnlich"), "\xCE\xA3hnlich"},
       {"\xE4hnlich", kUnix, 0, unicodePathField("\xE4hnlich", "\xFF"), std::nullopt, false},
       {"\xFF.txt", kUnix, kUtf8Name, "", std::nullopt},
       {"\xC0\xAF.txt", kDos, kUtf8Name, "", std::nullopt},      // an overlong '/'
@@ -432,14 +434,41 @@ TEST_F(Scratch, ReadsNamesAsPythonsZipfileDoes) {
     }
   }
 
-  // Info-ZIP's zip on Unix writes UTF-8 names as bytes, unflagged.
-  save("in/caf\xC3\xA9.txt", "x");
-  save("in/\xC3\x84rger \xE2\x82\xAC.txt", "y");
-  ASSERT_EQ(run("cd in && zip -qX ../T.ZIP *"), 0);
-  std::string names;
-  for (const ZipEntry& entry : readArchive(load("T.ZIP")).entries)
-    names += entry.utf8Name() + "\n";
-  EXPECT_EQ(names, output(kPythonNames));
+  // Info-ZIP's zip on Unix writes names as bytes, unflagged: UTF-8 ones
+  // and a board's code page 437 ones alike; its unzip restores them so.
+  const std::string boardName = "M\x8eRZ.TXT";  // MÄRZ.TXT, as DOS wrote it
+  for (const std::string name :
+       {"caf\xC3\xA9.txt", "\xC3\x84rger \xE2\x82\xAC.txt", boardName.c_str()})
+    save("in/" + name, name);
+  ASSERT_EQ(run("cd in && zip -qX ../UNIX.ZIP *"), 0);
+  ASSERT_EQ(run("mkdir out && cd out && unzip -q ../UNIX.ZIP"), 0);
+  ReadBack back = readArchive(load("UNIX.ZIP"));
+  ASSERT_EQ(back.entries.size(), 3u);
+  for (const ZipEntry& entry : back.entries)
+    EXPECT_EQ(load("out/" + entry.utf8Name()), entry.utf8Name());
+}
+
+// What the writer cannot flag as UTF-8 comes back as it went in, from the
+// reader and from Info-ZIP's unzip, with the mode of a file.
+TEST_F(Scratch, NamesThatAreNotUtf8RoundTripAsBytes) {
+  const Files files = {
+      {"M\x8eRZ.TXT", "march"}, {"caf\xE9.txt", "latin-1"}, {"\xC3\xA9t\xC3\xA9", "utf-8"}};
+  const std::string archive = writeArchive(files);
+  ReadBack back = readArchive(archive);
+  ASSERT_EQ(back.problem, ZipDirectory::Problem::none);
+  std::map<std::string, std::string> named;
+  for (const ZipEntry& entry : back.entries)
+    named[entry.utf8Name()] = back.files[entry.name];
+  EXPECT_EQ(named, asMap(files));
+  save("T.ZIP", archive);
+  ASSERT_EQ(run("mkdir out && cd out && unzip -q ../T.ZIP"), 0);
+  for (const auto& [name, bytes] : files) {
+    EXPECT_EQ(load("out/" + name), bytes) << name;
+    EXPECT_EQ(std::filesystem::status(dir_ / "out" / name).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read | std::filesystem::perms::others_read)
+        << name;
+  }
 }
 
 std::string timeField(std::uint8_t flags, std::string_view times) {
@@ -649,7 +678,6 @@ TEST_F(Scratch, ReadsWhatInfoZipAndPythonWriteOfRandomFiles) {
       Contents contents, expected;
       for (const ZipEntry& entry : back.entries) {
         listed += entry.utf8Name() + "\n";
-        // Info-ZIP and Python write UTF-8 names as bytes, unflagged.
         ASSERT_TRUE(files.count(entry.name)) << entry.name;
         const File& file = files.at(entry.name);
         contents[entry.name] = back.files[entry.name];
@@ -661,9 +689,14 @@ TEST_F(Scratch, ReadsWhatInfoZipAndPythonWriteOfRandomFiles) {
         EXPECT_EQ(entry.isReadOnly(), (file.mode & 0200) == 0) << entry.name;
       }
       EXPECT_TRUE(contents == expected);
+      // Names as the reference of each maker lists them: Info-ZIP's own
+      // unzip keeps a Unix host's unflagged bytes, Python flags its UTF-8.
       save("L.ZIP", load(archive));
-      EXPECT_EQ(listed,
-                output("python3 -c 'import zipfile,sys; sys.stdout.buffer.write(b\"\".join("
+      EXPECT_EQ(
+          listed,
+          fromZip
+              ? output("unzip -Z1 L.ZIP")
+              : output("python3 -c 'import zipfile,sys; sys.stdout.buffer.write(b\"\".join("
                        "n.encode() + b\"\\n\" for n in zipfile.ZipFile(\"L.ZIP\").namelist()))'"));
     }
   }

@@ -17,6 +17,10 @@ constexpr std::uint64_t kSmall = 1 << 20;
 // where so marked), not as code page 437.
 constexpr std::uint16_t kMadeBy = (10 << 8) | 20;
 constexpr std::uint16_t kMadeByZip64 = 45;
+// Version 2.0 on Unix, for names that are bytes; and the Unix file type of
+// a regular file in its mode.
+constexpr std::uint16_t kMadeByUnix = (3 << 8) | 20;
+constexpr std::uint32_t kRegularFile = 0100000;
 constexpr std::uint32_t kArchiveAttribute = 0x20;
 
 bool isAscii(std::string_view name) {
@@ -192,14 +196,20 @@ ZipWriter::Result ZipWriter::addFile(std::string_view name, const FileStamp& sta
   constexpr std::uint32_t kReadOnlyAttribute = 0x01;
   ZipEntry entry;
   entry.name = std::string(name);
-  // A name that is not UTF-8 (bytes a Unix host keeps) goes unflagged, as
-  // Info-ZIP's zip writes it: a reader then takes it for code page 437.
   entry.flags = isAscii(name) || !isUtf8(name) ? 0 : kUtf8Name;
   entry.time = stamp.dos.time;
   entry.date = stamp.dos.date;
   entry.localOffset = written_;
   entry.madeBy = kMadeBy;
   entry.externalAttributes = kArchiveAttribute | (stamp.readOnly ? kReadOnlyAttribute : 0);
+  // A name that is not UTF-8 (bytes a Unix host keeps, such as a board's
+  // code page 437 names) cannot be flagged: it goes as a Unix host's, as
+  // Info-ZIP's zip writes it, so that readers keep its bytes rather than
+  // read them as code page 437. Such an entry holds a Unix mode too.
+  if (!isUtf8(name)) {
+    entry.madeBy = kMadeByUnix;
+    entry.externalAttributes |= (kRegularFile | (stamp.readOnly ? 0444u : 0644u)) << 16;
+  }
   entry.utcTime = stamp.utc;
   Result result = in.size() <= kSmall ? addSmall(entry, in) : addLarge(entry, in);
   if (result == Result::done) entries_.push_back(std::move(entry));

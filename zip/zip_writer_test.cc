@@ -198,8 +198,11 @@ TEST(ZipWriter, MarksOnlyUtf8NamesAsUtf8) {
   ASSERT_EQ(back.entries.size(), 3u);
   EXPECT_EQ(back.entries[0].flags & kUtf8Name, 0);
   EXPECT_EQ(back.entries[1].utf8Name(), "caf\xC3\xA9.txt");
-  EXPECT_EQ(back.entries[2].flags & kUtf8Name, 0);  // Latin-1 bytes: read as code page 437
-  EXPECT_EQ(back.entries[2].utf8Name(), "caf\xCE\x98.txt");
+  // Latin-1 bytes: unflagged, as a Unix host's, and so kept as they are.
+  EXPECT_EQ(back.entries[2].flags & kUtf8Name, 0);
+  EXPECT_TRUE(back.entries[2].madeOnUnix());
+  EXPECT_EQ(back.entries[2].utf8Name(), "caf\xE9.txt");
+  EXPECT_FALSE(back.entries[1].madeOnUnix());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ set(ARCHIVERS_SHARED_SOURCES
   platform/shown_name.cc)
 # The Windows host and the two programs' entry points.
 set(ARCHIVERS_WINDOWS_SOURCES
+  archivers/win_command_log.cc
   archivers/win_console.cc
   archivers/win_files.cc
   platform/win_std_streams.cc

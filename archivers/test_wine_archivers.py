@@ -1,8 +1,9 @@
 """PKZIP.EXE and PKUNZIP.EXE under wine, run by wine's cmd.exe from batch
 files that hold the very lines a backup and a restore issue; their archives
 checked against Info-ZIP's zip and unzip, Python's zipfile and doscmd's
-PKZIP and PKUNZIP, both ways. Drive A: of one test is a small tmpfs (as
-root).
+PKZIP and PKUNZIP, both ways; a failure on wine's console in a
+pseudo-terminal, and the status log. Drive A: of some tests is a small tmpfs
+(as root).
 
 ARCHIVERS_BINARY_DIR: the Windows build (PKZIP.EXE, PKUNZIP.EXE in
 archivers/, the wine prefix made in wine/); ARCHSET_DOSCMD: doscmd of a
@@ -10,11 +11,19 @@ Unix build."""
 
 import filecmp
 import os
+import re
 import shutil
 import subprocess
+import sys
 import tempfile
+import termios
+import time
 import unittest
 import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "e2e"))
+import harness  # noqa: E402  (the pseudo-terminal of the end-to-end tests)
 
 BINARY_DIR = os.environ["ARCHIVERS_BINARY_DIR"]
 EXE_DIR = os.path.join(BINARY_DIR, "archivers")
@@ -267,6 +276,146 @@ class WineArchivers(unittest.TestCase):
         self.assertEqual(status, 4, out)
         self.assertIn("Insufficient disk space - BIG.ZIP not extracted", out)
         self.assertEqual(os.listdir(self.a()), [])
+
+    def fill_medium(self):
+        """Drive A: becomes a disk too small for BBSDATA.ZIP."""
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", self.a()], check=True)
+        self.addCleanup(subprocess.run, ["umount", self.a()])
+        with open(self.e(BOARD_DIR, "DATA", "NOISE.BIN"), "wb") as f:
+            f.write(os.urandom(300000))
+
+    def wait_for_console_keys(self, term):
+        """Waits until wine's console reads the terminal's keys raw (before,
+        the pseudo-terminal still edits lines itself)."""
+        term.wait_for(lambda: not termios.tcgetattr(term.child.child_fd)[3] & termios.ICANON,
+                      timeout=30, what="wine taking the terminal's keys raw")
+
+    def test_a_failure_on_the_console_waits_for_a_key_and_from_a_pipe_does_not(self):
+        self.fill_medium()
+        args = ["-EX", "A:\\BBSDATA.ZIP", "E:\\R&D BBS\\DATA\\*.*"]
+        term = harness.Terminal([WINE, os.path.join(EXE_DIR, "PKZIP.EXE"), *args], env=ENV,
+                                cwd=self.scratch)
+        term.wait_for_text("Press any key to continue . . .", timeout=60)
+        lines = [line.rstrip() for line in term.lines()]
+        at = lines.index("Insufficient disk space - BBSDATA.ZIP not made")
+        self.assertEqual(lines[at + 1], "Press any key to continue . . .", term.dump())
+        # The keys typed before the prompt were dropped; the program waits
+        # for one typed after it, and ends on it with its status.
+        self.wait_for_console_keys(term)
+        self.assertTrue(term.child.isalive(), term.dump())
+        term.send("x")
+        self.assertEqual(term.wait_exit(timeout=30), 4, term.dump())
+        self.assertEqual(os.listdir(self.a()), [])
+
+        # Input from a pipe (a scheduled run, a script) or a file: no wait,
+        # whatever the output is.
+        for stdin in (subprocess.PIPE, subprocess.DEVNULL):
+            with tempfile.TemporaryFile() as out:
+                done = subprocess.run([WINE, os.path.join(EXE_DIR, "PKZIP.EXE"), *args], env=ENV,
+                                      stdin=stdin, stdout=out, stderr=subprocess.STDOUT,
+                                      timeout=120)
+                out.seek(0)
+                shown = out.read()
+            self.assertEqual(done.returncode, 4, shown)
+            self.assertIn(b"Insufficient disk space - BBSDATA.ZIP not made", shown)
+            self.assertNotIn(b"Press any key", shown)
+
+    def test_each_run_appends_its_line_to_the_log(self):
+        log = os.path.join(self.scratch, "status log.txt")
+        unix_log = os.path.join(self.scratch, "doscmd.log")
+        win_log = "Z:" + log.replace("/", "\\")
+        msgs = "\"E:\\R&D BBS\\MSGS\\*.*\""
+        # Each: the environment's log and run variables, a command, the
+        # line's fields after the time.
+        cases = [
+            ({"ARCHSET_LOG": win_log}, "PKZIP.EXE -EX \"A:\\BBSMSG.ZIP\" " + msgs,
+             "0 PKZIP.EXE -EX \"A:\\BBSMSG.ZIP\" " + msgs),
+            ({"ARCHSET_LOG": win_log, "ARCHSET_RUN": "nightly-42.7_a:b"},
+             "PKUNZIP.EXE \"A:\\NONE.ZIP\" \"E:\\\"",
+             "[nightly-42.7_a:b] 2 PKUNZIP.EXE \"A:\\NONE.ZIP\" \"E:\\\""),
+            # A run identity that is not one is left out.
+            ({"ARCHSET_LOG": win_log, "ARCHSET_RUN": "a b"}, "pkzip -ex A:\\X.ZIP E:\\NONE\\*.*",
+             "2 pkzip -ex A:\\X.ZIP E:\\NONE\\*.*"),
+            ({"ARCHSET_LOG": win_log, "ARCHSET_RUN": "x" * 65}, "PKZIP.EXE",
+             "1 PKZIP.EXE"),
+            # The older name, when ARCHSET_LOG is unset or empty.
+            ({"ARCHSET_LOG": "", "DOSCMD_LOG": win_log, "ARCHSET_RUN": "R" * 64},
+             "PKZIP.EXE -EX A:\\\u00fc\u00f6.ZIP E:\\NONE\\*.*",
+             "[" + "R" * 64 + "] 2 PKZIP.EXE -EX A:\\\\x81\\x94.ZIP E:\\NONE\\*.*"),
+        ]
+        stamp = re.compile(r"^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ) (.*)\n$", re.S)
+        for variables, command, logged in cases:
+            with self.subTest(command=command, variables=variables):
+                if os.path.exists(log):
+                    os.remove(log)
+                before = time.time()
+                self.batch_with(variables, command.encode("cp437"))
+                after = time.time()
+                with open(log, "rb") as f:
+                    lines = f.read().decode("ascii").splitlines(keepends=True)
+                self.assertEqual(len(lines), 1, lines)
+                match = stamp.match(lines[0])
+                self.assertTrue(match, lines)
+                self.assertEqual(match.group(2), logged)
+                ended = time.mktime(time.strptime(match.group(1), "%Y-%m-%dT%H:%M:%SZ")) - \
+                    time.timezone
+                self.assertTrue(int(before) - 1 <= ended <= after + 1, lines)
+        # doscmd's line for the same command is the same but for the time.
+        self.assertTrue(DOSCMD and os.access(DOSCMD, os.X_OK),
+                        "ARCHSET_DOSCMD must name doscmd of a Unix build")
+        command = "PKZIP.EXE -EX \"A:\\BOTH.ZIP\" " + msgs
+        os.remove(log)
+        self.batch_with({"ARCHSET_LOG": win_log}, command.encode())
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith("DOSDRIVE_") and k not in ("ARCHSET_LOG", "ARCHSET_RUN")}
+        env.update(DOSDRIVE_A=self.a(), DOSDRIVE_E=self.e(), DOSCMD_LOG=unix_log)
+        subprocess.run([DOSCMD, "/C", command], env=env, capture_output=True,
+                       stdin=subprocess.DEVNULL, check=True)
+        lines = []
+        for name in (log, unix_log):
+            with open(name, "rb") as f:
+                lines.append(f.read().split(b" ", 1)[1])
+        self.assertEqual(lines, [b"0 " + command.encode() + b"\n"] * 2)
+
+    def test_runs_at_the_same_time_never_mix_their_lines(self):
+        log = os.path.join(self.scratch, "shared.log")
+        env = dict(ENV, ARCHSET_LOG="Z:" + log.replace("/", "\\"))
+        env.pop("ARCHSET_RUN", None)
+        runs = []
+        for n in range(8):
+            # A long line each, all but the number the same.
+            pattern = "E:\\%d%s\\*.*" % (n, "X" * 3000)
+            runs.append((pattern, subprocess.Popen(
+                [WINE, os.path.join(EXE_DIR, "PKZIP.EXE"), "-EX", "A:\\N.ZIP", pattern],
+                env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)))
+        for _, run in runs:
+            self.assertEqual(run.wait(timeout=120), 2)
+        with open(log, "rb") as f:
+            lines = f.read().decode("ascii").splitlines(keepends=True)
+        self.assertEqual(len(lines), len(runs))
+        for pattern, _ in runs:
+            self.assertEqual(sum(line.endswith(" -EX A:\\N.ZIP " + pattern + "\n")
+                                 for line in lines), 1, pattern)
+
+    def batch_with(self, variables, line):
+        """Runs one line through wine's cmd.exe, as archset hands it over,
+        with environment variables set (an empty one removed) first."""
+        script = os.path.join(self.scratch, "RUN.BAT")
+        exe_dir = "Z:" + EXE_DIR.replace("/", "\\")
+        sets = b"".join(b"SET %s=%s\r\n" % (k.encode(), v.encode())
+                        for k, v in variables.items())
+        with open(script, "wb") as f:
+            f.write(b"@ECHO OFF\r\nPATH " + exe_dir.encode() + b";%PATH%\r\n" + sets + line +
+                    b"\r\n")
+        env = {k: v for k, v in ENV.items() if k not in ("ARCHSET_LOG", "DOSCMD_LOG", "ARCHSET_RUN")}
+        with tempfile.TemporaryFile() as out:
+            subprocess.run([WINE, "cmd", "/C", "Z:" + script.replace("/", "\\")], env=env,
+                           stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                           timeout=120)
+            out.seek(0)
+            return out.read()
+
 
 if __name__ == "__main__":
     unittest.main()

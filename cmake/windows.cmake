@@ -9,6 +9,24 @@ set_target_properties(archset PROPERTIES OUTPUT_NAME archset)
 # Before the archivers, whose folder registers a test of its own.
 enable_testing()
 
+# The end-to-end tests, the archivers' among them, run on Python on this
+# machine, which drives wine in a pseudo-terminal (pexpect, pyte).
+function(archset_host_python_with_test_modules result candidate)
+  execute_process(COMMAND ${candidate} -c "import pexpect, pyte"
+    RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+  if(failed)
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+if(ARCHSET_TESTS)
+  find_program(ARCHSET_HOST_PYTHON NAMES python3 NO_CMAKE_FIND_ROOT_PATH
+    VALIDATOR archset_host_python_with_test_modules)
+  if(NOT ARCHSET_HOST_PYTHON)
+    message(WARNING "No python3 with pexpect and pyte: the end-to-end tests under wine will fail")
+    set(ARCHSET_HOST_PYTHON python3)
+  endif()
+endif()
+
 # PKZIP.EXE and PKUNZIP.EXE: the end-to-end tests back up and restore
 # through them.
 add_subdirectory(archivers)
@@ -98,21 +116,7 @@ foreach(src IN LISTS WIN_PROBE_SOURCES)
   target_link_options(${name} PRIVATE -static)
 endforeach()
 
-# The end-to-end tests of archset.exe: Python on this machine drives wine
-# in a pseudo-terminal (pexpect, pyte), with wine's cmd.exe as COMSPEC.
-function(archset_host_python_with_test_modules result candidate)
-  execute_process(COMMAND ${candidate} -c "import pexpect, pyte"
-    RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
-  if(failed)
-    set(${result} FALSE PARENT_SCOPE)
-  endif()
-endfunction()
-find_program(ARCHSET_HOST_PYTHON NAMES python3 NO_CMAKE_FIND_ROOT_PATH
-  VALIDATOR archset_host_python_with_test_modules)
-if(NOT ARCHSET_HOST_PYTHON)
-  message(WARNING "No python3 with pexpect and pyte: the end-to-end tests under wine will fail")
-  set(ARCHSET_HOST_PYTHON python3)
-endif()
+# The end-to-end tests of archset.exe, with wine's cmd.exe as COMSPEC.
 foreach(script IN LISTS WIN_E2E_TESTS)
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME e2e.${name} COMMAND ${ARCHSET_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/${script})

@@ -9,6 +9,7 @@ ARCHIVERS_BINARY_DIR: the Windows build (PKZIP.EXE, PKUNZIP.EXE in
 archivers/, the wine prefix made in wine/); ARCHSET_DOSCMD: doscmd of a
 Unix build."""
 
+import calendar
 import filecmp
 import os
 import re
@@ -71,12 +72,12 @@ def setUpModule():
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def run_wine(args, stdin):
+def run_wine(args, stdin, env=None):
     """Runs a wine command: its exit status and its output. The output goes
     through a file, so that the run ends with the program whatever wine
     leaves behind."""
     with tempfile.TemporaryFile() as out:
-        result = subprocess.run([WINE, *args], env=ENV, input=stdin, stdout=out,
+        result = subprocess.run([WINE, *args], env=env or ENV, input=stdin, stdout=out,
                                 stderr=subprocess.STDOUT, timeout=120)
         out.seek(0)
         return result.returncode, out.read().decode("utf-8", "replace")
@@ -124,8 +125,8 @@ class WineArchivers(unittest.TestCase):
                      "\r\n").encode())
         return run_wine(["cmd", "/C", "Z:" + script.replace("/", "\\")], stdin)[1]
 
-    def run_exe(self, name, *args, stdin=b""):
-        return run_wine([os.path.join(EXE_DIR, name), *args], stdin)
+    def run_exe(self, name, *args, stdin=b"", env=None):
+        return run_wine([os.path.join(EXE_DIR, name), *args], stdin, env)
 
     def assertSameTree(self, left, right):
         compared = filecmp.dircmp(left, right)
@@ -276,6 +277,37 @@ class WineArchivers(unittest.TestCase):
         self.assertEqual(status, 4, out)
         self.assertIn("Insufficient disk space - BIG.ZIP not extracted", out)
         self.assertEqual(os.listdir(self.a()), [])
+
+    def test_times_keep_the_offset_of_their_own_date(self):
+        # A zone with daylight saving time, which wine takes from TZ: a
+        # summer file and a winter file, one of them an hour away from
+        # today's offset whatever the date of the run.
+        zone = "Europe/Berlin"
+        env = dict(ENV, TZ=zone)
+        folder = self.e("TIMES")
+        os.mkdir(folder)
+        times = {"SUMMER.TXT": (calendar.timegm((2026, 7, 1, 12, 0, 0)), (2026, 7, 1, 14, 0, 0)),
+                 "WINTER.TXT": (calendar.timegm((2026, 1, 15, 12, 0, 0)), (2026, 1, 15, 13, 0, 0))}
+        for name, (utc, _) in times.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(name.encode())
+            os.utime(os.path.join(folder, name), (utc, utc))
+        status, out = self.run_exe("PKZIP.EXE", "-EX", "A:\\TIMES.ZIP", "E:\\TIMES\\*.*",
+                                   env=env)
+        self.assertEqual(status, 0, out)
+        with zipfile.ZipFile(self.a("TIMES.ZIP")) as z:
+            self.assertEqual({i.filename: i.date_time for i in z.infolist()},
+                             {name: local for name, (_, local) in times.items()})
+        # Back through PKUNZIP.EXE, and through Info-ZIP's unzip in that zone.
+        os.mkdir(self.e("BACK"))
+        status, out = self.run_exe("PKUNZIP.EXE", "A:\\TIMES.ZIP", "E:\\BACK", env=env)
+        self.assertEqual(status, 0, out)
+        unzipped = os.path.join(self.scratch, "unzipped")
+        subprocess.run(["unzip", "-q", "-d", unzipped, self.a("TIMES.ZIP")], check=True,
+                       env=dict(os.environ, TZ=zone))
+        for name, (utc, _) in times.items():
+            self.assertEqual(os.path.getmtime(self.e("BACK", name)), utc, name)
+            self.assertEqual(os.path.getmtime(os.path.join(unzipped, name)), utc, name)
 
     def fill_medium(self):
         """Drive A: becomes a disk too small for BBSDATA.ZIP."""

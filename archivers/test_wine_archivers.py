@@ -183,7 +183,8 @@ class WineArchivers(unittest.TestCase):
         self.assertSameTree(self.e(BOARD_DIR, "MSGS"), unzipped)
 
         self.assertTrue(DOSCMD and os.access(DOSCMD, os.X_OK),
-                        "ARCHSET_DOSCMD must name doscmd of a Unix build")
+                        f"no doscmd at {DOSCMD!r}: build the Unix build first (build/doscmd), "
+                        "or name its doscmd with -DARCHSET_DOSCMD=")
         restored = os.path.join(self.scratch, "restored")
         os.mkdir(restored)
         env = {k: v for k, v in os.environ.items() if not k.startswith("DOSDRIVE_")}
@@ -394,7 +395,8 @@ class WineArchivers(unittest.TestCase):
                 self.assertTrue(int(before) - 1 <= ended <= after + 1, lines)
         # doscmd's line for the same command is the same but for the time.
         self.assertTrue(DOSCMD and os.access(DOSCMD, os.X_OK),
-                        "ARCHSET_DOSCMD must name doscmd of a Unix build")
+                        f"no doscmd at {DOSCMD!r}: build the Unix build first (build/doscmd), "
+                        "or name its doscmd with -DARCHSET_DOSCMD=")
         command = "PKZIP.EXE -EX \"A:\\BOTH.ZIP\" " + msgs
         os.remove(log)
         self.batch_with({"ARCHSET_LOG": win_log}, command.encode())

@@ -27,6 +27,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 import harness  # noqa: E402  (the pseudo-terminal of the end-to-end tests)
 
 BINARY_DIR = os.environ["ARCHIVERS_BINARY_DIR"]
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EXE_DIR = os.path.join(BINARY_DIR, "archivers")
 DOSCMD = os.environ.get("ARCHSET_DOSCMD", "")
 
@@ -309,6 +310,74 @@ class WineArchivers(unittest.TestCase):
         for name, (utc, _) in times.items():
             self.assertEqual(os.path.getmtime(self.e("BACK", name)), utc, name)
             self.assertEqual(os.path.getmtime(os.path.join(unzipped, name)), utc, name)
+
+    def nightly(self, log_lines=b""):
+        """archset-nightly.cmd in a board on drive E: that backs up to A:,
+        with archset.exe and the archivers of the build, its log
+        holding log_lines first: its exit status, output and errors."""
+        board = self.e("RG")
+        folders = ["", "DATA", "MISC", "MENUS", "PROT", "MSGS"]
+        for n, folder in enumerate(folders):
+            os.makedirs(os.path.join(board, folder), exist_ok=True)
+            with open(os.path.join(board, folder, "F%d.DAT" % n), "wb") as f:
+                f.write(BINARY[:5000 + 1000 * n])
+        for name in ("PKZIP.EXE", "PKUNZIP.EXE"):
+            shutil.copy(os.path.join(EXE_DIR, name), board)
+        shutil.copy(os.path.join(BINARY_DIR, "archset.exe"), os.path.join(board, "ARCHSET.EXE"))
+        with open(os.path.join(board, "rgarch.cfg"), "wb") as f:
+            f.write(b"".join(b'"%s"\r\n' % v.encode() for v in
+                             ["E:\\RG" + ("\\" + x if x else "") for x in folders] + ["a"]))
+        log = os.path.join(self.scratch, "nightly.log")
+        with open(log, "wb") as f:
+            f.write(log_lines)
+        env = dict(ENV, ARCHSET_LOG="Z:" + log.replace("/", "\\"))
+        env.pop("ARCHSET_RUN", None)
+        script = os.path.join(SOURCE_DIR, "nightly", "archset-nightly.cmd")
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            done = subprocess.run([WINE, "cmd", "/C", "Z:" + script.replace("/", "\\")],
+                                  cwd=board, env=env, stdin=subprocess.DEVNULL, stdout=out,
+                                  stderr=err, timeout=300)
+            out.seek(0)
+            err.seek(0)
+            return done.returncode, out.read(), err.read().decode("latin-1")
+
+    def has_test_mode(self):
+        with zipfile.ZipFile(self.a("T.ZIP"), "w") as z:
+            z.writestr("T.TXT", b"t")
+        status, out = self.run_exe("PKUNZIP.EXE", "-T", "A:\\T.ZIP")
+        os.remove(self.a("T.ZIP"))
+        return "Invalid switch" not in out
+
+    def test_the_nightly_passes_a_good_run_on_its_own_lines(self):
+        if not self.has_test_mode():
+            self.skipTest("this PKUNZIP.EXE has no -T")
+        # Another run's failed lines in the same log do not count.
+        other = (b'2027-01-05T03:30:04Z [other-run] 4 PKZIP.EXE -EX "A:\\BBSMSG.ZIP" '
+                 b'"E:\\RG\\MSGS\\*.*"\n')
+        status, out, err = self.nightly(other)
+        # Standard error holds archset's commands' own messages (cmd.exe's
+        # DEL on an empty medium), and none of the nightly's.
+        self.assertEqual(status, 0, err)
+        self.assertNotIn("archset-nightly", err)
+        self.assertEqual(sorted(n.upper() for n in os.listdir(self.a())),
+                         ["ARCHSET.EXE", "BBSDATA.ZIP", "BBSMAIN.ZIP", "BBSMENUS.ZIP",
+                          "BBSMISC.ZIP", "BBSMSG.ZIP", "BBSPROT.ZIP", "RGARCH.CFG"])
+
+    def test_the_nightly_fails_a_full_medium_and_names_what_failed(self):
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", self.a()], check=True)
+        self.addCleanup(subprocess.run, ["umount", self.a()])
+        os.makedirs(self.e("RG", "DATA"), exist_ok=True)
+        with open(self.e("RG", "DATA", "NOISE.BIN"), "wb") as f:
+            f.write(os.urandom(300000))
+        # Another run's good lines in the same log do not count either.
+        good = b"".join(b'2027-01-05T03:30:04Z [other-run] 0 PKZIP.EXE -EX "A:\\%s.ZIP" '
+                        b'"E:\\RG\\*.*"\n' % n for n in (b"A", b"B", b"C", b"D", b"E", b"F"))
+        status, out, err = self.nightly(good)
+        self.assertEqual(status, 1, err)
+        self.assertIn('archset-nightly: failed (status 4): PKZIP.EXE -EX "A:\\BBSDATA.ZIP" '
+                      '"E:\\RG\\DATA\\*.*"', err)
+        self.assertIn("archset-nightly: missing on the backup drive: A:\\BBSDATA.ZIP", err)
+        self.assertNotIn("other-run", err)
 
     def fill_medium(self):
         """Drive A: becomes a disk too small for BBSDATA.ZIP."""

@@ -31,26 +31,43 @@ endif()
 # through them.
 add_subdirectory(archivers)
 
-# What a Windows machine needs, stripped, in one zip: archset.exe,
-# PKZIP.EXE and PKUNZIP.EXE (build-win/archset-windows.zip).
+# What a Windows machine needs, in one zip (build-win/archset-windows.zip):
+# archset.exe, PKZIP.EXE and PKUNZIP.EXE, stripped; README.TXT, the
+# sysop's guide, with the table of the source file numbers that a fatal
+# report's address names; archset-nightly.cmd; and COPYRIGHT.TXT. The
+# texts have CR LF line ends.
 set(ARCHSET_WINDOWS_ZIP ${CMAKE_BINARY_DIR}/archset-windows.zip)
 set(stage ${CMAKE_BINARY_DIR}/archset-windows)
 file(MAKE_DIRECTORY ${stage})
+string(REPLACE ";" "," ARCHSET_SOURCE_NAMES "${ARCHSET_SOURCES};driver/archset.cc")
+set(text_for_windows ${CMAKE_SOURCE_DIR}/cmake/text_for_windows.cmake)
 add_custom_command(OUTPUT ${ARCHSET_WINDOWS_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${ARCHSET_WINDOWS_ZIP}
   COMMAND ${CMAKE_STRIP} -o ${stage}/archset.exe $<TARGET_FILE:archset>
   COMMAND ${CMAKE_STRIP} -o ${stage}/PKZIP.EXE $<TARGET_FILE:pkzip>
   COMMAND ${CMAKE_STRIP} -o ${stage}/PKUNZIP.EXE $<TARGET_FILE:pkunzip>
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/doc/README.TXT
+    -DOUTPUT=${stage}/README.TXT -DSOURCES=${ARCHSET_SOURCE_NAMES} -P ${text_for_windows}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/doc/debian/copyright
+    -DOUTPUT=${stage}/COPYRIGHT.TXT -P ${text_for_windows}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/nightly/archset-nightly.cmd
+    ${stage}/archset-nightly.cmd
   COMMAND ${CMAKE_COMMAND} -E tar cf ${ARCHSET_WINDOWS_ZIP} --format=zip
-    archset.exe PKZIP.EXE PKUNZIP.EXE
+    archset.exe PKZIP.EXE PKUNZIP.EXE README.TXT archset-nightly.cmd COPYRIGHT.TXT
   WORKING_DIRECTORY ${stage}
-  DEPENDS archset pkzip pkunzip
-  COMMENT "The Windows programs in one zip")
+  DEPENDS archset pkzip pkunzip doc/README.TXT doc/debian/copyright nightly/archset-nightly.cmd
+    cmake/text_for_windows.cmake cmake/file_number.cmake
+  COMMENT "The Windows release in one zip" VERBATIM)
 add_custom_target(windows_zip ALL DEPENDS ${ARCHSET_WINDOWS_ZIP})
 
 if(NOT ARCHSET_TESTS)
   return()
 endif()
+
+add_test(NAME win.release_zip
+  COMMAND ${ARCHSET_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/archivers/test_windows_release.py)
+set_tests_properties(win.release_zip PROPERTIES
+  ENVIRONMENT "ARCHSET_WINDOWS_ZIP=${ARCHSET_WINDOWS_ZIP};ARCHSET_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(ARCHSET_WINE NAMES wine wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)

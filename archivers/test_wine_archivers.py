@@ -485,7 +485,7 @@ class WineArchivers(unittest.TestCase):
         env = dict(ENV, ARCHSET_LOG="Z:" + log.replace("/", "\\"))
         env.pop("ARCHSET_RUN", None)
         runs = []
-        for n in range(8):
+        for n in range(16):
             # A long line each, all but the number the same.
             pattern = "E:\\%d%s\\*.*" % (n, "X" * 3000)
             runs.append((pattern, subprocess.Popen(

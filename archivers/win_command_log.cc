@@ -98,16 +98,23 @@ std::string loggedCommandLine(std::wstring_view rawCommandLine) {
 }
 
 bool appendLogLine(const std::wstring& file, std::string_view line) {
-  // Append access alone: every write lands at the end of the file as it
-  // then is, whoever else appends.
-  HANDLE log = CreateFileW(file.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+  // Append access: every write lands at the end of the file as it then is.
+  // That alone is not atomic everywhere (wine finds the end and writes
+  // there in two steps), so the appenders also take turns: each holds a
+  // lock on one byte far past any end while it writes. Readers of the log
+  // never reach that byte, so they are never refused.
+  HANDLE log = CreateFileW(file.c_str(), GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (log == INVALID_HANDLE_VALUE) return false;
+  OVERLAPPED turn{};
+  turn.OffsetHigh = 0x40000000;
+  const bool locked = LockFileEx(log, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn) != 0;
   DWORD written = 0;
   const bool whole = WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written,
                                nullptr) &&
                      written == line.size();
+  if (locked) UnlockFileEx(log, 0, 1, 0, &turn);
   const bool closed = CloseHandle(log) != 0;
   return whole && closed;
 }

@@ -105,10 +105,25 @@ bool isShiftOrLock(WORD key) {
   }
 }
 
+// Whether the console can be seen: a task that the Task Scheduler runs
+// whether or not anyone is logged on (as SYSTEM, say), or a service, has a
+// console on a window station that no one sees, and nobody could press a
+// key there.
+bool onVisibleWindowStation() {
+  USEROBJECTFLAGS flags{};
+  HWINSTA station = GetProcessWindowStation();
+  if (!station ||
+      !GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) {
+    return true;
+  }
+  return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
 // Whether a failure's message is on the screen with a key to be typed:
-// standard input and output are both the console.
+// standard input and output are both a console that can be seen.
 bool interactive() {
-  return isConsole(GetStdHandle(STD_INPUT_HANDLE)) && isConsole(GetStdHandle(STD_OUTPUT_HANDLE));
+  return isConsole(GetStdHandle(STD_INPUT_HANDLE)) &&
+         isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) && onVisibleWindowStation();
 }
 
 // After a failed run on the console, "Press any key to continue . . ."

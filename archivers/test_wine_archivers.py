@@ -311,10 +311,10 @@ class WineArchivers(unittest.TestCase):
             self.assertEqual(os.path.getmtime(self.e("BACK", name)), utc, name)
             self.assertEqual(os.path.getmtime(os.path.join(unzipped, name)), utc, name)
 
-    def nightly(self, log_lines=b""):
-        """archset-nightly.cmd in a board on drive E: that backs up to A:,
-        with archset.exe and the archivers of the build, its log
-        holding log_lines first: its exit status, output and errors."""
+    def make_board(self):
+        """A board in E:\\RG that backs up to A:, with archset.exe and the
+        archivers of the build in its main directory (which cmd.exe
+        searches first); its main directory."""
         board = self.e("RG")
         folders = ["", "DATA", "MISC", "MENUS", "PROT", "MSGS"]
         for n, folder in enumerate(folders):
@@ -327,6 +327,12 @@ class WineArchivers(unittest.TestCase):
         with open(os.path.join(board, "rgarch.cfg"), "wb") as f:
             f.write(b"".join(b'"%s"\r\n' % v.encode() for v in
                              ["E:\\RG" + ("\\" + x if x else "") for x in folders] + ["a"]))
+        return board
+
+    def nightly(self, log_lines=b""):
+        """archset-nightly.cmd in the board of make_board, its log holding
+        log_lines first: its exit status, output and errors."""
+        board = self.make_board()
         log = os.path.join(self.scratch, "nightly.log")
         with open(log, "wb") as f:
             f.write(log_lines)
@@ -421,6 +427,37 @@ class WineArchivers(unittest.TestCase):
             self.assertEqual(done.returncode, 4, shown)
             self.assertIn(b"Insufficient disk space - BBSDATA.ZIP not made", shown)
             self.assertNotIn(b"Press any key", shown)
+
+    def test_a_backup_on_the_console_stops_at_each_failed_step_until_a_key(self):
+        # archset.exe hands the console to cmd.exe and the archivers, step
+        # by step: each archive that does not fit shows its message and
+        # waits, and the run goes on after a key.
+        self.fill_medium()
+        board = self.make_board()  # ARCHSET.EXE alone fills the medium
+        term = harness.Terminal([WINE, os.path.join(board, "ARCHSET.EXE"), "/B"], env=ENV,
+                                cwd=board)
+        term.wait_for_text("Press any key to continue . . .", timeout=120)
+        lines = [line.rstrip() for line in term.lines()]
+        at = lines.index("Press any key to continue . . .")
+        self.assertRegex(lines[at - 1], r"^Insufficient disk space - BBS[A-Z]+\.ZIP not made$",
+                         term.dump())
+        self.wait_for_console_keys(term)
+        self.assertTrue(term.child.isalive(), term.dump())
+        # One key for each prompt, as it comes, until the run ends.
+        prompts = 0
+        deadline = time.monotonic() + 120
+        while term.pump(0.2):
+            shown = bytes(term.raw).count(b"Press any key to continue . . .")
+            if shown > prompts:
+                prompts = shown
+                term.send("x")
+            self.assertLess(time.monotonic(), deadline, term.dump())
+        self.assertEqual(term.wait_exit(timeout=30), 0)
+        failed = re.findall(rb"Insufficient disk space - (BBS[A-Z]+\.ZIP) not made",
+                            bytes(term.raw))
+        self.assertTrue(failed)
+        for name in failed:
+            self.assertNotIn(name.decode(), os.listdir(self.a()))
 
     def test_each_run_appends_its_line_to_the_log(self):
         log = os.path.join(self.scratch, "status log.txt")

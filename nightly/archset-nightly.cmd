@@ -5,8 +5,9 @@ REM ARCHSET.EXE and RGARCH.CFG), then judges it, and exits 0 only when the
 REM six archivers' steps of this run all ended well and the backup drive
 REM holds the six archives, each tested whole with PKUNZIP -T, and the
 REM copies of ARCHSET.EXE and RGARCH.CFG. Otherwise it names each thing that
-REM failed or is missing, on standard error, and exits 1 (2 for a wrong
-REM start). archset's own output goes to standard output as ever.
+REM failed or is missing, on standard error, and exits 1 (2 when it is
+REM given arguments, or no work folder can be made). archset's own output
+REM goes to standard output as ever.
 REM
 REM   archset-nightly
 REM
@@ -22,9 +23,10 @@ IF NOT "%~1"=="" (
   >&2 ECHO usage: %ME% ^(from the board's main directory, no arguments^)
   EXIT /B 2
 )
+REM Without its configuration the backup can do nothing: a failed night.
 IF NOT EXIST RGARCH.CFG (
   >&2 ECHO %ME%: no RGARCH.CFG in this folder
-  EXIT /B 2
+  EXIT /B 1
 )
 
 REM The run's identity, held by a folder of its name for as long as the run
@@ -111,7 +113,7 @@ IF NOT EXIST "%~1" (
 )
 PKUNZIP.EXE -T "%~1"<NUL >NUL 2>&1
 IF ERRORLEVEL 1 (
-  >&2 ECHO %ME%: damaged on the backup drive ^(PKUNZIP -T status %ERRORLEVEL%^): %~1
+  >&2 ECHO %ME%: fails PKUNZIP -T ^(status %ERRORLEVEL%^): %~1
   SET /A BAD+=1
 )
 GOTO :EOF

@@ -499,6 +499,13 @@ class WineArchivers(unittest.TestCase):
                 ended = time.mktime(time.strptime(match.group(1), "%Y-%m-%dT%H:%M:%SZ")) - \
                     time.timezone
                 self.assertTrue(int(before) - 1 <= ended <= after + 1, lines)
+        # A log that cannot be written is said, and the status stays the run's.
+        for name in ("ARCHSET_LOG", "DOSCMD_LOG"):
+            env = {k: v for k, v in ENV.items() if k not in ("ARCHSET_LOG", "DOSCMD_LOG")}
+            env[name] = "Z:" + os.path.join(self.scratch, "none", "x.log").replace("/", "\\")
+            status, out = self.run_exe("PKUNZIP.EXE", env=env)
+            self.assertEqual(status, 1, out)
+            self.assertIn("PKUNZIP: the log that %s names cannot be written" % name, out)
         # doscmd's line for the same command is the same but for the time.
         self.assertTrue(DOSCMD and os.access(DOSCMD, os.X_OK),
                         f"no doscmd at {DOSCMD!r}: build the Unix build first (build/doscmd), "

@@ -401,19 +401,23 @@ class WineArchivers(unittest.TestCase):
     def test_a_failure_on_the_console_waits_for_a_key_and_from_a_pipe_does_not(self):
         self.fill_medium()
         args = ["-EX", "A:\\BBSDATA.ZIP", "E:\\R&D BBS\\DATA\\*.*"]
-        term = harness.Terminal([WINE, os.path.join(EXE_DIR, "PKZIP.EXE"), *args], env=ENV,
-                                cwd=self.scratch)
-        term.wait_for_text("Press any key to continue . . .", timeout=60)
-        lines = [line.rstrip() for line in term.lines()]
-        at = lines.index("Insufficient disk space - BBSDATA.ZIP not made")
-        self.assertEqual(lines[at + 1], "Press any key to continue . . .", term.dump())
-        # The keys typed before the prompt were dropped; the program waits
-        # for one typed after it, and ends on it with its status.
-        self.wait_for_console_keys(term)
-        self.assertTrue(term.child.isalive(), term.dump())
-        term.send("x")
-        self.assertEqual(term.wait_exit(timeout=30), 4, term.dump())
-        self.assertEqual(os.listdir(self.a()), [])
+        # Any key ends the wait, a break key included (wine hands Ctrl-C
+        # over as a break event, never as a key).
+        for key in ("x", "\x03"):
+            with self.subTest(key=key):
+                term = harness.Terminal([WINE, os.path.join(EXE_DIR, "PKZIP.EXE"), *args],
+                                        env=ENV, cwd=self.scratch)
+                term.wait_for_text("Press any key to continue . . .", timeout=60)
+                lines = [line.rstrip() for line in term.lines()]
+                at = lines.index("Insufficient disk space - BBSDATA.ZIP not made")
+                self.assertEqual(lines[at + 1], "Press any key to continue . . .", term.dump())
+                # The keys typed before the prompt were dropped; the program
+                # waits for one typed after it, and ends on it with its status.
+                self.wait_for_console_keys(term)
+                self.assertTrue(term.child.isalive(), term.dump())
+                term.send(key)
+                self.assertEqual(term.wait_exit(timeout=30), 4, term.dump())
+                self.assertEqual(os.listdir(self.a()), [])
 
         # Input from a pipe (a scheduled run, a script) or a file: no wait,
         # whatever the output is.

@@ -69,11 +69,15 @@ HANDLE runEnded = nullptr;
 // Set when the console closes or the session ends: nobody is left to
 // press a key.
 HANDLE consoleGone = nullptr;
+// Set by a break key: one typed while a key is awaited is that key, also
+// where the console hands the break keys over as events, never as keys.
+HANDLE breakTyped = nullptr;
 
 // The break keys end the run in order; when the console closes or the
 // user logs off, the run is given a few seconds to remove what it made.
 BOOL WINAPI onConsoleEvent(DWORD event) {
   noteInterrupt();
+  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && breakTyped) SetEvent(breakTyped);
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
     if (consoleGone) SetEvent(consoleGone);
     if (runEnded) WaitForSingleObject(runEnded, 4000);
@@ -140,9 +144,10 @@ void pauseAfterFailure() {
   // No line editing, no echo, and Ctrl-C a key like the others.
   SetConsoleMode(in, 0);
   FlushConsoleInputBuffer(in);
+  if (breakTyped) ResetEvent(breakTyped);  // a break of the run itself is no key
   windowsConsole().write(std::string(kPressAnyKey));
-  HANDLE waits[2] = {in, consoleGone};
-  const DWORD count = consoleGone ? 2 : 1;
+  HANDLE waits[3] = {in, consoleGone, breakTyped};
+  const DWORD count = consoleGone && breakTyped ? 3 : 1;
   for (;;) {
     if (WaitForMultipleObjects(count, waits, FALSE, INFINITE) != WAIT_OBJECT_0) break;
     INPUT_RECORD record;
@@ -180,6 +185,7 @@ int runOnWindows(ArchiverProgram program) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   runEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   consoleGone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  breakTyped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
   int status = kDone;
   try {

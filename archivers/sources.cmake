@@ -16,6 +16,7 @@ set(ARCHIVERS_SHARED_SOURCES
   platform/shown_name.cc)
 # The Windows host and the two programs' entry points.
 set(ARCHIVERS_WINDOWS_SOURCES
+  archivers/win_command_log.cc
   archivers/win_console.cc
   archivers/win_files.cc
   platform/win_std_streams.cc
@@ -31,6 +32,7 @@ set(ARCHIVERS_TEST_SOURCES
 set(ARCHIVERS_FUZZ_SOURCES
   archivers/zip_reader_fuzz.cc)
 set(ARCHIVERS_E2E_TESTS
+  archivers/test_windows_release.py
   archivers/test_wine_archivers.py)
 set(ARCHIVERS_ALL_SOURCES
   ${ZIP_ALL_SOURCES} ${ARCHIVERS_SOURCES} ${ARCHIVERS_WINDOWS_SOURCES} ${ARCHIVERS_PROGRAM_SOURCES}

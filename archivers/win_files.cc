@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <set>
 
 #include "archivers/win_host.h"
@@ -38,6 +39,39 @@ HostError mapError(DWORD code) {
 
 HostError lastError() {
   return mapError(GetLastError());
+}
+
+// DOS stamps are local time, converted with the offset in force at the
+// file's own date (daylight saving time or not), never today's: a summer
+// file keeps its stamp when it is archived or restored in winter.
+
+// The DOS stamp of a file's time (UTC); nullopt for a time DOS cannot
+// stamp (before 1980).
+std::optional<DosStamp> dosStampFromFileTime(const FILETIME& utc) {
+  SYSTEMTIME universal, local;
+  FILETIME localTime;
+  WORD date = 0, time = 0;
+  if (!FileTimeToSystemTime(&utc, &universal) ||
+      !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local) ||
+      !SystemTimeToFileTime(&local, &localTime) ||
+      !FileTimeToDosDateTime(&localTime, &date, &time)) {
+    return std::nullopt;
+  }
+  return DosStamp{time, date};
+}
+
+// The file time (UTC) of a DOS stamp; nullopt for a stamp that names no
+// time.
+std::optional<FILETIME> fileTimeFromDosStamp(const DosStamp& stamp) {
+  FILETIME localTime, utc;
+  SYSTEMTIME local, universal;
+  if (!DosDateTimeToFileTime(stamp.date, stamp.time, &localTime) ||
+      !FileTimeToSystemTime(&localTime, &local) ||
+      !TzSpecificLocalTimeToSystemTime(nullptr, &local, &universal) ||
+      !SystemTimeToFileTime(&universal, &utc)) {
+    return std::nullopt;
+  }
+  return utc;
 }
 
 OVERLAPPED at(std::uint64_t offset) {
@@ -96,11 +130,8 @@ class WindowsOutput final : public OutputFile {
   HostError finish(std::optional<DosStamp> stamp, bool flush) override {
     HostError error = HostError::none;
     if (stamp) {
-      FILETIME local, utc;
-      if (DosDateTimeToFileTime(stamp->date, stamp->time, &local) &&
-          LocalFileTimeToFileTime(&local, &utc)) {
-        SetFileTime(handle_, nullptr, nullptr, &utc);
-      }
+      if (std::optional<FILETIME> utc = fileTimeFromDosStamp(*stamp))
+        SetFileTime(handle_, nullptr, nullptr, &*utc);
     }
     if (flush && !FlushFileBuffers(handle_)) error = lastError();
     if (!CloseHandle(handle_) && error == HostError::none) error = lastError();
@@ -138,11 +169,8 @@ class WindowsFiles final : public ArchiverFiles {
         entry.kind = EntryKind::other;
       }
       entry.size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-      FILETIME local;
-      if (FileTimeToLocalFileTime(&found.ftLastWriteTime, &local)) {
-        WORD date = 0, time = 0;
-        if (FileTimeToDosDateTime(&local, &date, &time)) entry.stamp = DosStamp{time, date};
-      }
+      if (std::optional<DosStamp> stamp = dosStampFromFileTime(found.ftLastWriteTime))
+        entry.stamp = *stamp;
       entries.push_back(std::move(entry));
     } while (FindNextFileW(search, &found));
     const DWORD ended = GetLastError();

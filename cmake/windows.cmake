@@ -9,30 +9,65 @@ set_target_properties(archset PROPERTIES OUTPUT_NAME archset)
 # Before the archivers, whose folder registers a test of its own.
 enable_testing()
 
+# The end-to-end tests, the archivers' among them, run on Python on this
+# machine, which drives wine in a pseudo-terminal (pexpect, pyte).
+function(archset_host_python_with_test_modules result candidate)
+  execute_process(COMMAND ${candidate} -c "import pexpect, pyte"
+    RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+  if(failed)
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+if(ARCHSET_TESTS)
+  find_program(ARCHSET_HOST_PYTHON NAMES python3 NO_CMAKE_FIND_ROOT_PATH
+    VALIDATOR archset_host_python_with_test_modules)
+  if(NOT ARCHSET_HOST_PYTHON)
+    message(WARNING "No python3 with pexpect and pyte: the end-to-end tests under wine will fail")
+    set(ARCHSET_HOST_PYTHON python3)
+  endif()
+endif()
+
 # PKZIP.EXE and PKUNZIP.EXE: the end-to-end tests back up and restore
 # through them.
 add_subdirectory(archivers)
 
-# What a Windows machine needs, stripped, in one zip: archset.exe,
-# PKZIP.EXE and PKUNZIP.EXE (build-win/archset-windows.zip).
+# What a Windows machine needs, in one zip (build-win/archset-windows.zip):
+# archset.exe, PKZIP.EXE and PKUNZIP.EXE, stripped; README.TXT, the
+# sysop's guide, with the table of the source file numbers that a fatal
+# report's address names; archset-nightly.cmd; and COPYRIGHT.TXT. The
+# texts have CR LF line ends.
 set(ARCHSET_WINDOWS_ZIP ${CMAKE_BINARY_DIR}/archset-windows.zip)
 set(stage ${CMAKE_BINARY_DIR}/archset-windows)
 file(MAKE_DIRECTORY ${stage})
+string(REPLACE ";" "," ARCHSET_SOURCE_NAMES "${ARCHSET_SOURCES};driver/archset.cc")
+set(text_for_windows ${CMAKE_SOURCE_DIR}/cmake/text_for_windows.cmake)
 add_custom_command(OUTPUT ${ARCHSET_WINDOWS_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${ARCHSET_WINDOWS_ZIP}
   COMMAND ${CMAKE_STRIP} -o ${stage}/archset.exe $<TARGET_FILE:archset>
   COMMAND ${CMAKE_STRIP} -o ${stage}/PKZIP.EXE $<TARGET_FILE:pkzip>
   COMMAND ${CMAKE_STRIP} -o ${stage}/PKUNZIP.EXE $<TARGET_FILE:pkunzip>
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/doc/README.TXT
+    -DOUTPUT=${stage}/README.TXT -DSOURCES=${ARCHSET_SOURCE_NAMES} -P ${text_for_windows}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/doc/debian/copyright
+    -DOUTPUT=${stage}/COPYRIGHT.TXT -P ${text_for_windows}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/nightly/archset-nightly.cmd
+    ${stage}/archset-nightly.cmd
   COMMAND ${CMAKE_COMMAND} -E tar cf ${ARCHSET_WINDOWS_ZIP} --format=zip
-    archset.exe PKZIP.EXE PKUNZIP.EXE
+    archset.exe PKZIP.EXE PKUNZIP.EXE README.TXT archset-nightly.cmd COPYRIGHT.TXT
   WORKING_DIRECTORY ${stage}
-  DEPENDS archset pkzip pkunzip
-  COMMENT "The Windows programs in one zip")
+  DEPENDS archset pkzip pkunzip doc/README.TXT doc/debian/copyright nightly/archset-nightly.cmd
+    cmake/text_for_windows.cmake cmake/file_number.cmake
+  COMMENT "The Windows release in one zip" VERBATIM)
 add_custom_target(windows_zip ALL DEPENDS ${ARCHSET_WINDOWS_ZIP})
 
 if(NOT ARCHSET_TESTS)
   return()
 endif()
+
+add_test(NAME win.release_zip
+  COMMAND ${ARCHSET_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/archivers/test_windows_release.py)
+set_tests_properties(win.release_zip PROPERTIES
+  ENVIRONMENT "ARCHSET_WINDOWS_ZIP=${ARCHSET_WINDOWS_ZIP};ARCHSET_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(ARCHSET_WINE NAMES wine wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
@@ -99,21 +134,7 @@ foreach(src IN LISTS WIN_PROBE_SOURCES)
   target_link_options(${name} PRIVATE -static)
 endforeach()
 
-# The end-to-end tests of archset.exe: Python on this machine drives wine
-# in a pseudo-terminal (pexpect, pyte), with wine's cmd.exe as COMSPEC.
-function(archset_host_python_with_test_modules result candidate)
-  execute_process(COMMAND ${candidate} -c "import pexpect, pyte"
-    RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
-  if(failed)
-    set(${result} FALSE PARENT_SCOPE)
-  endif()
-endfunction()
-find_program(ARCHSET_HOST_PYTHON NAMES python3 NO_CMAKE_FIND_ROOT_PATH
-  VALIDATOR archset_host_python_with_test_modules)
-if(NOT ARCHSET_HOST_PYTHON)
-  message(WARNING "No python3 with pexpect and pyte: the end-to-end tests under wine will fail")
-  set(ARCHSET_HOST_PYTHON python3)
-endif()
+# The end-to-end tests of archset.exe, with wine's cmd.exe as COMSPEC.
 foreach(script IN LISTS WIN_E2E_TESTS)
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME e2e.${name} COMMAND ${ARCHSET_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/${script})

@@ -41,7 +41,8 @@ class ReleaseZip(unittest.TestCase):
         self.assertEqual(self.zip.read("archset-nightly.cmd"),
                          source("nightly", "archset-nightly.cmd"))
         self.assertEqual(self.zip.read("COPYRIGHT.TXT"),
-                         source("doc", "debian", "copyright").replace(b"\n", b"\r\n"))
+                         (source("doc", "debian", "copyright") +
+                          source("doc", "windows-licences.txt")).replace(b"\n", b"\r\n"))
 
     def test_the_guide_numbers_the_program_s_source_files(self):
         text = self.zip.read("README.TXT").decode("ascii")

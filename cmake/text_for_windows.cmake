@@ -2,11 +2,17 @@
 # and a line holding only @FILE_NUMBERS@ replaced by the table of the
 # program's source file numbers (as archset(1) has it), so that a user of
 # the Windows release can read a fatal report's address without the sources.
-#   cmake -DINPUT=<text> -DOUTPUT=<text> [-DSOURCES=<a.cc,b.cc,...>] -P text_for_windows.cmake
+# INPUT may name several texts, joined in that order.
+#   cmake -DINPUT=<text>[,<text>...] -DOUTPUT=<text> [-DSOURCES=<a.cc,b.cc,...>] -P text_for_windows.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/file_number.cmake)
 
-file(READ "${INPUT}" text)
+string(REPLACE "," ";" inputs "${INPUT}")
+set(text "")
+foreach(input IN LISTS inputs)
+  file(READ "${input}" part)
+  string(APPEND text "${part}")
+endforeach()
 string(REPLACE "\r\n" "\n" text "${text}")
 if(DEFINED SOURCES)
   string(REPLACE "," ";" SOURCES "${SOURCES}")

@@ -34,7 +34,8 @@ add_subdirectory(archivers)
 # What a Windows machine needs, in one zip (build-win/archset-windows.zip):
 # archset.exe, PKZIP.EXE and PKUNZIP.EXE, stripped; README.TXT, the
 # sysop's guide, with the table of the source file numbers that a fatal
-# report's address names; archset-nightly.cmd; and COPYRIGHT.TXT. The
+# report's address names; archset-nightly.cmd; and COPYRIGHT.TXT, the
+# project's copyright and the licences of what the programs link. The
 # texts have CR LF line ends.
 set(ARCHSET_WINDOWS_ZIP ${CMAKE_BINARY_DIR}/archset-windows.zip)
 set(stage ${CMAKE_BINARY_DIR}/archset-windows)
@@ -48,14 +49,16 @@ add_custom_command(OUTPUT ${ARCHSET_WINDOWS_ZIP}
   COMMAND ${CMAKE_STRIP} -o ${stage}/PKUNZIP.EXE $<TARGET_FILE:pkunzip>
   COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/doc/README.TXT
     -DOUTPUT=${stage}/README.TXT -DSOURCES=${ARCHSET_SOURCE_NAMES} -P ${text_for_windows}
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/doc/debian/copyright
+  COMMAND ${CMAKE_COMMAND}
+    -DINPUT=${CMAKE_SOURCE_DIR}/doc/debian/copyright,${CMAKE_SOURCE_DIR}/doc/windows-licences.txt
     -DOUTPUT=${stage}/COPYRIGHT.TXT -P ${text_for_windows}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/nightly/archset-nightly.cmd
     ${stage}/archset-nightly.cmd
   COMMAND ${CMAKE_COMMAND} -E tar cf ${ARCHSET_WINDOWS_ZIP} --format=zip
     archset.exe PKZIP.EXE PKUNZIP.EXE README.TXT archset-nightly.cmd COPYRIGHT.TXT
   WORKING_DIRECTORY ${stage}
-  DEPENDS archset pkzip pkunzip doc/README.TXT doc/debian/copyright nightly/archset-nightly.cmd
+  DEPENDS archset pkzip pkunzip doc/README.TXT doc/debian/copyright doc/windows-licences.txt
+    nightly/archset-nightly.cmd
     cmake/text_for_windows.cmake cmake/file_number.cmake
   COMMENT "The Windows release in one zip" VERBATIM)
 add_custom_target(windows_zip ALL DEPENDS ${ARCHSET_WINDOWS_ZIP})

@@ -151,7 +151,9 @@ class MemoryFiles final : public ArchiverFiles {
     path = joinPath(folder, name);
     return std::make_unique<Writer>(*this, path);
   }
+  std::vector<std::string> unmovable;  // paths no file can be moved to
   HostError move(const std::string& from, const std::string& to, bool replace) override {
+    if (std::count(unmovable.begin(), unmovable.end(), to)) return HostError::accessDenied;
     if (find(to) && !replace) return HostError::accessDenied;
     File file = *find(from);
     remove(from);

@@ -67,8 +67,8 @@ int testEntries(ArchiverRun& run, InputFile& in, const ZipDirectory& directory,
           [&] { return run.files.interrupted(); });
     }
     if (result == ExtractResult::interrupted) {
-      run.fail(kArchiverFailed, std::string(kInterrupted) + " - " + printableName(archiveName) +
-                                    " not tested");
+      run.fail(kArchiverFailed,
+               std::string(kInterrupted) + " - " + printableName(archiveName) + " not tested");
       return run.status;
     }
     if (result != ExtractResult::done) bad("Damaged", name);
@@ -121,7 +121,8 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
     }
     ZipDirectory directory = readDirectory(*in);
     if (directory.problem != ZipDirectory::Problem::none) {
-      run.fail(kArchiverFailed, std::string(kArchiveDamaged) + " - " + printableName(archive->name));
+      run.fail(kArchiverFailed,
+               std::string(kArchiveDamaged) + " - " + printableName(archive->name));
       return run.status;
     }
     return testEntries(run, *in, directory, archive->name);
@@ -258,15 +259,51 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
     }
     placing.push_back(file);
   }
-  // Renames only from here on.
+  // Renames only from here on, whole or not at all: a file that is
+  // replaced first steps aside to a temporary name of its own, so that
+  // when one cannot be put in place, those put in place already go back
+  // and the files they replaced with them.
+  struct Placed {
+    const Unpacked* file;
+    std::string aside;  // the file it replaced, until all are in
+  };
+  std::vector<Placed> placed;
   for (const Unpacked& file : placing) {
-    if (files.move(file.temporary, joinPath(target, file.placeAs), file.replace) ==
-        HostError::none) {
-      run.say("  Extracting: " + printableName(file.name));
-    } else {
-      files.remove(file.temporary);
-      run.fail(kCannotDo, std::string(kFileCreationError) + " - " + printableName(file.name));
+    const std::string at = joinPath(target, file.placeAs);
+    std::string aside;
+    HostError moved = HostError::none;
+    if (file.replace) {
+      std::unique_ptr<OutputFile> hold = files.createTemporary(target, aside, error);
+      moved = hold ? hold->finish(std::nullopt, false) : error;
+      hold.reset();
+      if (moved == HostError::none) moved = files.move(at, aside, true);
+      if (moved != HostError::none && !aside.empty()) {
+        files.remove(aside);
+        aside.clear();
+      }
     }
+    if (moved == HostError::none) moved = files.move(file.temporary, at, false);
+    if (moved == HostError::none) {
+      placed.push_back(Placed{&file, std::move(aside)});
+      continue;
+    }
+    if (!aside.empty() && files.move(aside, at, false) != HostError::none) {
+      run.fail(kCannotDo, "Cannot put back " + printableName(file.placeAs));
+    }
+    run.fail(kCannotDo, std::string(kFileCreationError) + " - " + printableName(file.name));
+    for (auto back = placed.rbegin(); back != placed.rend(); ++back) {
+      const std::string there = joinPath(target, back->file->placeAs);
+      bool putBack = files.move(there, back->file->temporary, false) == HostError::none;
+      if (putBack && !back->aside.empty()) {
+        putBack = files.move(back->aside, there, false) == HostError::none;
+      }
+      if (!putBack) run.fail(kCannotDo, "Cannot put back " + printableName(back->file->placeAs));
+    }
+    return abandon(kCannotDo, kFileCreationError);
+  }
+  for (const Placed& done : placed) {
+    if (!done.aside.empty()) files.remove(done.aside);
+    run.say("  Extracting: " + printableName(done.file->name));
   }
   return run.status;
 }

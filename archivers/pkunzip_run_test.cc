@@ -214,6 +214,35 @@ TEST_F(Pkunzip, ReadsNamesAsTheirHostWroteThem) {
                              {"\xC3\xA9t\xC3\xA9", "x"}}));
 }
 
+// A file that cannot be put in place (a name the host refuses, an alias
+// of another) takes back those put in place before it, and the files they
+// replaced come back.
+TEST_F(Pkunzip, AFailedMoveLeavesTheFolderAsItWas) {
+  files.put("A:\\", "BBSMSG.ZIP",
+            archiveOf({{"A.MSG", "new a"}, {"B.MSG", "new b"}, {"C.MSG", "new c"}}));
+  files.put("C:\\RG\\MSGS", "A.MSG", "old a");
+  files.put("C:\\RG\\MSGS", "KEEP.MSG", "kept");
+  const Contents before = files.contents("C:\\RG\\MSGS");
+  files.unmovable = {"C:\\RG\\MSGS\\C.MSG"};
+  console.answers = {"y"};
+  EXPECT_EQ(pkunzip({{"A:\\BBSMSG.ZIP", false}, {"C:\\RG\\MSGS", false}}), 3);
+  EXPECT_EQ(console.written,
+            "replace A.MSG? [y]es, [n]o, [A]ll, [N]one: File creation error - C.MSG\r\n"
+            "File creation error - BBSMSG.ZIP not extracted\r\n");
+  EXPECT_EQ(files.contents("C:\\RG\\MSGS"), before);
+
+  // Once it can go in, all do, and nothing is left beside them.
+  files.unmovable.clear();
+  console.written.clear();
+  console.answers = {"y"};
+  EXPECT_EQ(pkunzip({{"A:\\BBSMSG.ZIP", false}, {"C:\\RG\\MSGS", false}}), 0);
+  EXPECT_EQ(
+      files.contents("C:\\RG\\MSGS"),
+      (Contents{{"A.MSG", "new a"}, {"B.MSG", "new b"}, {"C.MSG", "new c"}, {"KEEP.MSG", "kept"}}));
+  EXPECT_TRUE(console.written.ends_with(
+      "  Extracting: A.MSG\r\n  Extracting: B.MSG\r\n  Extracting: C.MSG\r\n"));
+}
+
 TEST_F(Pkunzip, AFolderInTheWayStopsTheWholeArchive) {
   files.folders["C:\\RG\\MSGS"].subfolders.push_back("email.msg");
   EXPECT_EQ(pkunzip({{"A:\\BBSMSG.ZIP", false}, {"C:\\RG\\MSGS", false}}), 3);

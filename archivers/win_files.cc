@@ -193,11 +193,17 @@ class WindowsFiles final : public ArchiverFiles {
 
   std::unique_ptr<OutputFile> createTemporary(const std::string& folder, std::string& path,
                                               HostError& error) override {
-    const DWORD seed = GetCurrentProcessId() * 7919u + GetTickCount();
-    for (DWORD n = 0; n < 10000; ++n) {
+    // Named from a counter: each name is tried once in a run, so that a
+    // name taken by another program costs one attempt, not one for each
+    // temporary made before.
+    if (!counted_) {
+      next_ = GetCurrentProcessId() * 7919u + GetTickCount();
+      counted_ = true;
+    }
+    for (int attempt = 0; attempt < 10000; ++attempt) {
       char name[16];
       std::snprintf(name, sizeof name, "PK%06lX.$$$",
-                    static_cast<unsigned long>((seed + n) & 0xffffff));
+                    static_cast<unsigned long>(next_++ & 0xffffff));
       std::string candidate = joinPath(folder, name);
       // No one else may open it while it is written.
       HANDLE handle =
@@ -240,6 +246,8 @@ class WindowsFiles final : public ArchiverFiles {
 
  private:
   std::set<std::string> temporaries_;
+  DWORD next_ = 0;  // the number of the next temporary's name
+  bool counted_ = false;
 };
 
 WindowsFiles& theFiles() {

@@ -55,8 +55,9 @@ Sources collectSources(ArchiverRun& run, const std::vector<Argument>& patterns,
       run.fail(kCannotDo, kAccessDenied);
       continue;
     }
+    const std::string& lastName = last;
     std::erase_if(*entries, [&](const FolderEntry& entry) {
-      return !archset::matchesDosPattern(last, entry.name);
+      return !archset::matchesDosPattern(lastName, entry.name);
     });
     std::sort(entries->begin(), entries->end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });

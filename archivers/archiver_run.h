@@ -36,14 +36,18 @@ class ArchiverRun {
 
   // The arguments after the leading options, each of which must be among
   // `known` (ignoring case): "Invalid switch - -X" and nullopt otherwise.
+  // `given`, if set, receives the options found, in upper case.
   std::optional<std::vector<Argument>> takeOptions(const std::vector<Argument>& arguments,
-                                                   const std::vector<std::string_view>& known);
+                                                   const std::vector<std::string_view>& known,
+                                                   std::vector<std::string>* given = nullptr);
 };
 
-// The message for a file that cannot be opened: in use, or denied.
+// The message for a file that cannot be opened: in use, too many open, or
+// denied.
 std::string_view openFailure(HostError error);
 
-// The message for a failed write of the host: disk full, or not made.
+// The message for a failed write of the host: disk full (a file-size limit
+// too), too many open files, or not made; and its status.
 std::string_view writeFailure(HostError error);
 int writeFailureStatus(HostError error);
 

@@ -39,6 +39,48 @@ Answer askReplace(ArchiverRun& run, std::string_view name) {
   }
 }
 
+// PKUNZIP -T: every entry checked, nothing written.
+int testEntries(ArchiverRun& run, InputFile& in, const ZipDirectory& directory,
+                const std::string& archiveName) {
+  bool allGood = true;
+  auto bad = [&](std::string_view why, const std::string& name) {
+    run.say("  " + std::string(why) + ": " + printableName(name));
+    allGood = false;
+  };
+  for (const ZipEntry& entry : directory.entries) {
+    const std::string name = entry.utf8Name();
+    EntryTarget where = targetOf(name);
+    if (where.kind == EntryTarget::Kind::refused) {
+      bad(kUnsafeEntry, name);
+      continue;
+    }
+    if (where.kind == EntryTarget::Kind::folder || entry.isLink()) continue;
+    if (!isSupported(entry)) {
+      bad("Cannot be extracted", name);
+      continue;
+    }
+    std::optional<std::uint64_t> start = dataStart(in, entry, directory.centralStart);
+    ExtractResult result = ExtractResult::damaged;
+    if (start) {
+      result = extractEntry(
+          in, entry, *start, [](std::string_view) { return true; },
+          [&] { return run.files.interrupted(); });
+    }
+    if (result == ExtractResult::interrupted) {
+      run.fail(kArchiverFailed,
+               std::string(kInterrupted) + " - " + printableName(archiveName) + " not tested");
+      return run.status;
+    }
+    if (result != ExtractResult::done) bad("Damaged", name);
+  }
+  if (!allGood) {
+    run.fail(kArchiverFailed, std::string(kArchiveDamaged) + " - " + printableName(archiveName));
+  } else {
+    run.say("No errors - " + printableName(archiveName));
+  }
+  return run.status;
+}
+
 // A file unpacked and checked, waiting in its temporary file.
 struct Unpacked {
   std::string name;       // its name in the target
@@ -51,13 +93,15 @@ struct Unpacked {
 
 int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector<Argument>& args) {
   ArchiverRun run(files, console);
-  std::optional<std::vector<Argument>> words = run.takeOptions(args, {});
+  std::vector<std::string> options;
+  std::optional<std::vector<Argument>> words = run.takeOptions(args, {"-T"}, &options);
   if (!words) return run.status;
+  const bool testOnly = !options.empty();
   if (words->empty()) {
     run.fail(kBadCommandLine, kRequiredParameterMissing);
     return run.status;
   }
-  if (words->size() > 2) {
+  if (words->size() > (testOnly ? 1 : 2)) {
     run.fail(kBadCommandLine, kTooManyParameters);
     return run.status;
   }
@@ -66,6 +110,22 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
   if (!archive->exists) {
     run.fail(kNotFound, kFileNotFound);
     return run.status;
+  }
+  if (testOnly) {
+    HostError error = HostError::none;
+    std::unique_ptr<InputFile> in = files.openInput(archive->path, error);
+    const std::string notTested = " - " + printableName(archive->name) + " not tested";
+    if (!in) {
+      run.fail(kCannotDo, std::string(openFailure(error)) + notTested);
+      return run.status;
+    }
+    ZipDirectory directory = readDirectory(*in);
+    if (directory.problem != ZipDirectory::Problem::none) {
+      run.fail(kArchiverFailed,
+               std::string(kArchiveDamaged) + " - " + printableName(archive->name));
+      return run.status;
+    }
+    return testEntries(run, *in, directory, archive->name);
   }
   const std::string target = words->size() > 1 ? (*words)[1].text : "";
   if (!target.empty() && !files.isFolder(target)) {
@@ -199,15 +259,51 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
     }
     placing.push_back(file);
   }
-  // Renames only from here on.
+  // Renames only from here on, whole or not at all: a file that is
+  // replaced first steps aside to a temporary name of its own, so that
+  // when one cannot be put in place, those put in place already go back
+  // and the files they replaced with them.
+  struct Placed {
+    const Unpacked* file;
+    std::string aside;  // the file it replaced, until all are in
+  };
+  std::vector<Placed> placed;
   for (const Unpacked& file : placing) {
-    if (files.move(file.temporary, joinPath(target, file.placeAs), file.replace) ==
-        HostError::none) {
-      run.say("  Extracting: " + printableName(file.name));
-    } else {
-      files.remove(file.temporary);
-      run.fail(kCannotDo, std::string(kFileCreationError) + " - " + printableName(file.name));
+    const std::string at = joinPath(target, file.placeAs);
+    std::string aside;
+    HostError moved = HostError::none;
+    if (file.replace) {
+      std::unique_ptr<OutputFile> hold = files.createTemporary(target, aside, error);
+      moved = hold ? hold->finish(std::nullopt, false) : error;
+      hold.reset();
+      if (moved == HostError::none) moved = files.move(at, aside, true);
+      if (moved != HostError::none && !aside.empty()) {
+        files.remove(aside);
+        aside.clear();
+      }
     }
+    if (moved == HostError::none) moved = files.move(file.temporary, at, false);
+    if (moved == HostError::none) {
+      placed.push_back(Placed{&file, std::move(aside)});
+      continue;
+    }
+    if (!aside.empty() && files.move(aside, at, false) != HostError::none) {
+      run.fail(kCannotDo, "Cannot put back " + printableName(file.placeAs));
+    }
+    run.fail(kCannotDo, std::string(kFileCreationError) + " - " + printableName(file.name));
+    for (auto back = placed.rbegin(); back != placed.rend(); ++back) {
+      const std::string there = joinPath(target, back->file->placeAs);
+      bool putBack = files.move(there, back->file->temporary, false) == HostError::none;
+      if (putBack && !back->aside.empty()) {
+        putBack = files.move(back->aside, there, false) == HostError::none;
+      }
+      if (!putBack) run.fail(kCannotDo, "Cannot put back " + printableName(back->file->placeAs));
+    }
+    return abandon(kCannotDo, kFileCreationError);
+  }
+  for (const Placed& done : placed) {
+    if (!done.aside.empty()) files.remove(done.aside);
+    run.say("  Extracting: " + printableName(done.file->name));
   }
   return run.status;
 }

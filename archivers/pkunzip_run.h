@@ -18,11 +18,23 @@ namespace archivers {
 // entries of one name the later is kept. A file that was in the folder
 // before (in any letter case) is asked about first ("replace NAME? [y]es,
 // [n]o, [A]ll, [N]one: "), every question before anything is moved; a
-// replaced file keeps its name. Messages: "File not found" (no such
-// archive), "Path not found" (no such folder), "REASON - ARCHIVE not
-// extracted" (nothing changed), "File creation error - FILE" for a file
-// that cannot be put in place, and "  Extracting: NAME" for each file put
-// in place. Returns the exit status.
+// replaced file keeps its name. The files go in whole or not at all: when
+// one cannot be put in place, those put in place already are taken out
+// again and the files they replaced put back. Messages: "File not found"
+// (no such archive), "Path not found" (no such folder), "REASON - ARCHIVE
+// not extracted" (nothing changed), "File creation error - FILE" for the
+// file that could not be put in place (then "File creation error -
+// ARCHIVE not extracted"), "Cannot put back NAME" for one that could not
+// be put back, and "  Extracting: NAME" for each file put in place.
+//
+// PKUNZIP -T archive: tests the archive instead, writing nothing: every
+// entry's name is checked as above and its data unpacked and checked (its
+// size and CRC). Each entry that fails is named ("  Damaged: NAME",
+// "  Unsafe entry name: NAME", "  Cannot be extracted: NAME"), and the run
+// ends with "Archive damaged - ARCHIVE" and status 5 when any did, else
+// "No errors - ARCHIVE".
+//
+// Returns the exit status.
 int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector<Argument>& args);
 
 }  // namespace archivers

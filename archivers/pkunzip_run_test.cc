@@ -96,6 +96,53 @@ TEST_F(Pkunzip, RefusesAnArchiveWholeAndChangesNothing) {
   }
 }
 
+TEST_F(Pkunzip, TestsAnArchiveWritingNothing) {
+  const std::string good = files.find("A:\\BBSMSG.ZIP")->bytes;
+  std::string badCrc = good;
+  badCrc[badCrc.find(std::string("PK\x01\x02", 4)) + 46 + 16 + 16] ^= 1;  // 2nd entry's CRC
+  std::string badData = good;
+  badData[30 + 11 + 5] ^= 0x55;  // inside the first entry's deflated data
+  struct Case {
+    const char* what;
+    std::string archive;
+    std::function<void(MemoryFiles&)> fault;
+    int status;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"a sound archive", good, nullptr, 0, "No errors - BBSMSG.ZIP\r\n"},
+      {"a wrong CRC", badCrc, nullptr, 5,
+       "  Damaged: EMAIL.MSG\r\nArchive damaged - BBSMSG.ZIP\r\n"},
+      {"damaged data", badData, nullptr, 5,
+       "  Damaged: GENERAL.MSG\r\nArchive damaged - BBSMSG.ZIP\r\n"},
+      {"unsafe names, each named", archiveOf({{"../UP.TXT", "x"}, {"OK.TXT", "ok"}, {"NUL", "x"}}),
+       nullptr, 5,
+       "  Unsafe entry name: ../UP.TXT\r\n  Unsafe entry name: NUL\r\n"
+       "Archive damaged - BBSMSG.ZIP\r\n"},
+      {"no archive at all", "not a zip", nullptr, 5, "Archive damaged - BBSMSG.ZIP\r\n"},
+      {"a break", good, [](MemoryFiles& f) { f.stopAfter = 1; }, 5,
+       "Interrupted - BBSMSG.ZIP not tested\r\n"},
+      {"an unreadable archive", good, [](MemoryFiles& f) { f.unreadable = {"A:\\BBSMSG.ZIP"}; }, 5,
+       "Archive damaged - BBSMSG.ZIP\r\n"},
+      {"an archive in use", good, [](MemoryFiles& f) { f.locked = {"A:\\BBSMSG.ZIP"}; }, 3,
+       "Sharing violation - BBSMSG.ZIP not tested\r\n"},
+  };
+  for (const Case& c : cases) {
+    MemoryFiles host = files;
+    host.put("A:\\", "BBSMSG.ZIP", c.archive);
+    if (c.fault) c.fault(host);
+    ScriptedConsole out;
+    EXPECT_EQ(runPkunzip(host, out, {{"-t", false}, {"A:\\BBSMSG", false}}), c.status) << c.what;
+    EXPECT_EQ(out.written, c.output) << c.what;
+    EXPECT_EQ(host.temporaries, 0) << c.what;
+    EXPECT_EQ(host.contents("A:\\").size(), 1u) << c.what;
+    EXPECT_EQ(host.contents("C:\\RG\\MSGS").size(), 0u) << c.what;
+  }
+  ScriptedConsole out;
+  EXPECT_EQ(runPkunzip(files, out, {{"-T", false}, {"A:\\BBSMSG.ZIP", false}, {"C:\\", false}}), 1);
+  EXPECT_EQ(out.written, "Too many parameters\r\n");
+}
+
 TEST_F(Pkunzip, AsksOnlyAboutFilesThatWereThere) {
   files.put("A:\\", "BBSMSG.ZIP",
             archiveOf({{"a/ONE.TXT", "1"},
@@ -165,6 +212,35 @@ TEST_F(Pkunzip, ReadsNamesAsTheirHostWroteThem) {
                               "x"},
                              {"caf\xC3\xA9.txt", "x"},
                              {"\xC3\xA9t\xC3\xA9", "x"}}));
+}
+
+// A file that cannot be put in place (a name the host refuses, an alias
+// of another) takes back those put in place before it, and the files they
+// replaced come back.
+TEST_F(Pkunzip, AFailedMoveLeavesTheFolderAsItWas) {
+  files.put("A:\\", "BBSMSG.ZIP",
+            archiveOf({{"A.MSG", "new a"}, {"B.MSG", "new b"}, {"C.MSG", "new c"}}));
+  files.put("C:\\RG\\MSGS", "A.MSG", "old a");
+  files.put("C:\\RG\\MSGS", "KEEP.MSG", "kept");
+  const Contents before = files.contents("C:\\RG\\MSGS");
+  files.unmovable = {"C:\\RG\\MSGS\\C.MSG"};
+  console.answers = {"y"};
+  EXPECT_EQ(pkunzip({{"A:\\BBSMSG.ZIP", false}, {"C:\\RG\\MSGS", false}}), 3);
+  EXPECT_EQ(console.written,
+            "replace A.MSG? [y]es, [n]o, [A]ll, [N]one: File creation error - C.MSG\r\n"
+            "File creation error - BBSMSG.ZIP not extracted\r\n");
+  EXPECT_EQ(files.contents("C:\\RG\\MSGS"), before);
+
+  // Once it can go in, all do, and nothing is left beside them.
+  files.unmovable.clear();
+  console.written.clear();
+  console.answers = {"y"};
+  EXPECT_EQ(pkunzip({{"A:\\BBSMSG.ZIP", false}, {"C:\\RG\\MSGS", false}}), 0);
+  EXPECT_EQ(
+      files.contents("C:\\RG\\MSGS"),
+      (Contents{{"A.MSG", "new a"}, {"B.MSG", "new b"}, {"C.MSG", "new c"}, {"KEEP.MSG", "kept"}}));
+  EXPECT_TRUE(console.written.ends_with(
+      "  Extracting: A.MSG\r\n  Extracting: B.MSG\r\n  Extracting: C.MSG\r\n"));
 }
 
 TEST_F(Pkunzip, AFolderInTheWayStopsTheWholeArchive) {

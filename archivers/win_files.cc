@@ -32,6 +32,8 @@ HostError mapError(DWORD code) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return HostError::diskFull;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return HostError::tooManyFiles;
     default:
       return HostError::other;
   }
@@ -162,7 +164,7 @@ class WindowsFiles final : public ArchiverFiles {
       FolderEntry entry;
       entry.name = archset::utf8FromWide(name);
       if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        entry.kind = EntryKind::other;
+        entry.kind = EntryKind::link;
       } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         entry.kind = EntryKind::folder;
       } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
@@ -219,11 +221,17 @@ class WindowsFiles final : public ArchiverFiles {
 
   std::unique_ptr<OutputFile> createTemporary(const std::string& folder, std::string& path,
                                               HostError& error) override {
-    const DWORD seed = GetCurrentProcessId() * 7919u + GetTickCount();
-    for (DWORD n = 0; n < 10000; ++n) {
+    // Named from a counter: each name is tried once in a run, so that a
+    // name taken by another program costs one attempt, not one for each
+    // temporary made before.
+    if (!counted_) {
+      next_ = GetCurrentProcessId() * 7919u + GetTickCount();
+      counted_ = true;
+    }
+    for (int attempt = 0; attempt < 10000; ++attempt) {
       char name[16];
       std::snprintf(name, sizeof name, "PK%06lX.$$$",
-                    static_cast<unsigned long>((seed + n) & 0xffffff));
+                    static_cast<unsigned long>(next_++ & 0xffffff));
       std::string candidate = joinPath(folder, name);
       // No one else may open it while it is written.
       HANDLE handle =
@@ -266,6 +274,8 @@ class WindowsFiles final : public ArchiverFiles {
 
  private:
   std::set<std::string> temporaries_;
+  DWORD next_ = 0;  // the number of the next temporary's name
+  bool counted_ = false;
 };
 
 WindowsFiles& theFiles() {

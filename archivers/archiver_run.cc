@@ -52,7 +52,8 @@ std::optional<ArchiverRun::Archive> ArchiverRun::locateArchive(const Argument& a
 }
 
 std::optional<std::vector<Argument>> ArchiverRun::takeOptions(
-    const std::vector<Argument>& arguments, const std::vector<std::string_view>& known) {
+    const std::vector<Argument>& arguments, const std::vector<std::string_view>& known,
+    std::vector<std::string>* given) {
   std::size_t i = 0;
   for (; i < arguments.size() && isOption(arguments[i]); ++i) {
     bool isKnown = std::any_of(known.begin(), known.end(), [&](std::string_view option) {
@@ -62,6 +63,7 @@ std::optional<std::vector<Argument>> ArchiverRun::takeOptions(
       fail(kBadCommandLine, "Invalid switch - " + printableName(arguments[i].text));
       return std::nullopt;
     }
+    if (given) given->push_back(archset::upperAscii(arguments[i].text));
   }
   return std::vector<Argument>(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
 }

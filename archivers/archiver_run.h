@@ -36,8 +36,10 @@ class ArchiverRun {
 
   // The arguments after the leading options, each of which must be among
   // `known` (ignoring case): "Invalid switch - -X" and nullopt otherwise.
+  // `given`, if set, receives the options found, in upper case.
   std::optional<std::vector<Argument>> takeOptions(const std::vector<Argument>& arguments,
-                                                   const std::vector<std::string_view>& known);
+                                                   const std::vector<std::string_view>& known,
+                                                   std::vector<std::string>* given = nullptr);
 };
 
 // The message for a file that cannot be opened: in use, or denied.

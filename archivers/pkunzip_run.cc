@@ -39,6 +39,48 @@ Answer askReplace(ArchiverRun& run, std::string_view name) {
   }
 }
 
+// PKUNZIP -T: every entry checked, nothing written.
+int testEntries(ArchiverRun& run, InputFile& in, const ZipDirectory& directory,
+                const std::string& archiveName) {
+  bool allGood = true;
+  auto bad = [&](std::string_view why, const std::string& name) {
+    run.say("  " + std::string(why) + ": " + printableName(name));
+    allGood = false;
+  };
+  for (const ZipEntry& entry : directory.entries) {
+    const std::string name = entry.utf8Name();
+    EntryTarget where = targetOf(name);
+    if (where.kind == EntryTarget::Kind::refused) {
+      bad(kUnsafeEntry, name);
+      continue;
+    }
+    if (where.kind == EntryTarget::Kind::folder || entry.isLink()) continue;
+    if (!isSupported(entry)) {
+      bad("Cannot be extracted", name);
+      continue;
+    }
+    std::optional<std::uint64_t> start = dataStart(in, entry, directory.centralStart);
+    ExtractResult result = ExtractResult::damaged;
+    if (start) {
+      result = extractEntry(
+          in, entry, *start, [](std::string_view) { return true; },
+          [&] { return run.files.interrupted(); });
+    }
+    if (result == ExtractResult::interrupted) {
+      run.fail(kArchiverFailed, std::string(kInterrupted) + " - " + printableName(archiveName) +
+                                    " not tested");
+      return run.status;
+    }
+    if (result != ExtractResult::done) bad("Damaged", name);
+  }
+  if (!allGood) {
+    run.fail(kArchiverFailed, std::string(kArchiveDamaged) + " - " + printableName(archiveName));
+  } else {
+    run.say("No errors - " + printableName(archiveName));
+  }
+  return run.status;
+}
+
 // A file unpacked and checked, waiting in its temporary file.
 struct Unpacked {
   std::string name;       // its name in the target
@@ -51,13 +93,15 @@ struct Unpacked {
 
 int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector<Argument>& args) {
   ArchiverRun run(files, console);
-  std::optional<std::vector<Argument>> words = run.takeOptions(args, {});
+  std::vector<std::string> options;
+  std::optional<std::vector<Argument>> words = run.takeOptions(args, {"-T"}, &options);
   if (!words) return run.status;
+  const bool testOnly = !options.empty();
   if (words->empty()) {
     run.fail(kBadCommandLine, kRequiredParameterMissing);
     return run.status;
   }
-  if (words->size() > 2) {
+  if (words->size() > (testOnly ? 1 : 2)) {
     run.fail(kBadCommandLine, kTooManyParameters);
     return run.status;
   }
@@ -66,6 +110,21 @@ int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector
   if (!archive->exists) {
     run.fail(kNotFound, kFileNotFound);
     return run.status;
+  }
+  if (testOnly) {
+    HostError error = HostError::none;
+    std::unique_ptr<InputFile> in = files.openInput(archive->path, error);
+    const std::string notTested = " - " + printableName(archive->name) + " not tested";
+    if (!in) {
+      run.fail(kCannotDo, std::string(openFailure(error)) + notTested);
+      return run.status;
+    }
+    ZipDirectory directory = readDirectory(*in);
+    if (directory.problem != ZipDirectory::Problem::none) {
+      run.fail(kArchiverFailed, std::string(kArchiveDamaged) + " - " + printableName(archive->name));
+      return run.status;
+    }
+    return testEntries(run, *in, directory, archive->name);
   }
   const std::string target = words->size() > 1 ? (*words)[1].text : "";
   if (!target.empty() && !files.isFolder(target)) {

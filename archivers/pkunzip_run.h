@@ -22,7 +22,16 @@ namespace archivers {
 // archive), "Path not found" (no such folder), "REASON - ARCHIVE not
 // extracted" (nothing changed), "File creation error - FILE" for a file
 // that cannot be put in place, and "  Extracting: NAME" for each file put
-// in place. Returns the exit status.
+// in place.
+//
+// PKUNZIP -T archive: tests the archive instead, writing nothing: every
+// entry's name is checked as above and its data unpacked and checked (its
+// size and CRC). Each entry that fails is named ("  Damaged: NAME",
+// "  Unsafe entry name: NAME", "  Cannot be extracted: NAME"), and the run
+// ends with "Archive damaged - ARCHIVE" and status 5 when any did, else
+// "No errors - ARCHIVE".
+//
+// Returns the exit status.
 int runPkunzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector<Argument>& args);
 
 }  // namespace archivers

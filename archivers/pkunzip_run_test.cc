@@ -96,6 +96,53 @@ TEST_F(Pkunzip, RefusesAnArchiveWholeAndChangesNothing) {
   }
 }
 
+TEST_F(Pkunzip, TestsAnArchiveWritingNothing) {
+  const std::string good = files.find("A:\\BBSMSG.ZIP")->bytes;
+  std::string badCrc = good;
+  badCrc[badCrc.find(std::string("PK\x01\x02", 4)) + 46 + 16 + 16] ^= 1;  // 2nd entry's CRC
+  std::string badData = good;
+  badData[30 + 11 + 5] ^= 0x55;  // inside the first entry's deflated data
+  struct Case {
+    const char* what;
+    std::string archive;
+    std::function<void(MemoryFiles&)> fault;
+    int status;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"a sound archive", good, nullptr, 0, "No errors - BBSMSG.ZIP\r\n"},
+      {"a wrong CRC", badCrc, nullptr, 5,
+       "  Damaged: EMAIL.MSG\r\nArchive damaged - BBSMSG.ZIP\r\n"},
+      {"damaged data", badData, nullptr, 5,
+       "  Damaged: GENERAL.MSG\r\nArchive damaged - BBSMSG.ZIP\r\n"},
+      {"unsafe names, each named", archiveOf({{"../UP.TXT", "x"}, {"OK.TXT", "ok"}, {"NUL", "x"}}),
+       nullptr, 5,
+       "  Unsafe entry name: ../UP.TXT\r\n  Unsafe entry name: NUL\r\n"
+       "Archive damaged - BBSMSG.ZIP\r\n"},
+      {"no archive at all", "not a zip", nullptr, 5, "Archive damaged - BBSMSG.ZIP\r\n"},
+      {"a break", good, [](MemoryFiles& f) { f.stopAfter = 1; }, 5,
+       "Interrupted - BBSMSG.ZIP not tested\r\n"},
+      {"an unreadable archive", good, [](MemoryFiles& f) { f.unreadable = {"A:\\BBSMSG.ZIP"}; }, 5,
+       "Archive damaged - BBSMSG.ZIP\r\n"},
+      {"an archive in use", good, [](MemoryFiles& f) { f.locked = {"A:\\BBSMSG.ZIP"}; }, 3,
+       "Sharing violation - BBSMSG.ZIP not tested\r\n"},
+  };
+  for (const Case& c : cases) {
+    MemoryFiles host = files;
+    host.put("A:\\", "BBSMSG.ZIP", c.archive);
+    if (c.fault) c.fault(host);
+    ScriptedConsole out;
+    EXPECT_EQ(runPkunzip(host, out, {{"-t", false}, {"A:\\BBSMSG", false}}), c.status) << c.what;
+    EXPECT_EQ(out.written, c.output) << c.what;
+    EXPECT_EQ(host.temporaries, 0) << c.what;
+    EXPECT_EQ(host.contents("A:\\").size(), 1u) << c.what;
+    EXPECT_EQ(host.contents("C:\\RG\\MSGS").size(), 0u) << c.what;
+  }
+  ScriptedConsole out;
+  EXPECT_EQ(runPkunzip(files, out, {{"-T", false}, {"A:\\BBSMSG.ZIP", false}, {"C:\\", false}}), 1);
+  EXPECT_EQ(out.written, "Too many parameters\r\n");
+}
+
 TEST_F(Pkunzip, AsksOnlyAboutFilesThatWereThere) {
   files.put("A:\\", "BBSMSG.ZIP",
             archiveOf({{"a/ONE.TXT", "1"},

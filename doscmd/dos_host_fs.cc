@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "doscmd/dos_host_signals.h"
+#include "doscmd/dos_time.h"
 #include "platform/retry.h"
 
 namespace archset {
@@ -98,6 +99,11 @@ class Descriptor {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_;
@@ -161,6 +167,76 @@ int makeWorkFile(const std::string& to, std::string& path) {
   return -1;
 }
 
+// A host failure in the words of the ZIP code's files.
+zip::HostError hostErrorOf(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:  // a file-size limit (SIGXFSZ is ignored)
+      return zip::HostError::diskFull;
+    case EMFILE:
+    case ENFILE:
+      return zip::HostError::tooManyFiles;
+    case ENOENT:
+      return zip::HostError::notFound;
+    case EACCES:
+    case EPERM:
+      return zip::HostError::accessDenied;
+    default:
+      return zip::HostError::other;
+  }
+}
+
+class PosixInputFile final : public zip::InputFile {
+ public:
+  PosixInputFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  std::uint64_t size() const override { return size_; }
+  std::optional<std::size_t> readAt(std::uint64_t offset, char* into, std::size_t count) override {
+    ssize_t got = retryOnInterrupt(
+        [&] { return ::pread(fd_.get(), into, count, static_cast<off_t>(offset)); });
+    if (got < 0) return std::nullopt;
+    return static_cast<std::size_t>(got);
+  }
+
+ private:
+  Descriptor fd_;
+  std::uint64_t size_;
+};
+
+class PosixOutputFile final : public zip::OutputFile {
+ public:
+  explicit PosixOutputFile(int fd) : fd_(fd) {}
+  zip::HostError write(std::string_view bytes) override {
+    return writeAll(fd_.get(), bytes) ? zip::HostError::none : hostErrorOf(errno);
+  }
+  zip::HostError writeAt(std::uint64_t offset, std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t put = retryOnInterrupt([&] {
+        return ::pwrite(fd_.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+      });
+      if (put <= 0) return put < 0 ? hostErrorOf(errno) : zip::HostError::other;
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+      offset += static_cast<std::uint64_t>(put);
+    }
+    return zip::HostError::none;
+  }
+  zip::HostError finish(std::optional<zip::DosStamp> stamp, bool flush) override {
+    if (stamp) {
+      struct timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(secondsOf(*stamp)), 0}};
+      ::futimens(fd_.get(), times);  // a date that cannot be kept is no failure
+    }
+    if (flush && retryOnInterrupt([&] { return ::fsync(fd_.get()); }) != 0) {
+      return hostErrorOf(errno);
+    }
+    // A delayed write that failed is reported by close.
+    int fd = fd_.release();
+    return ::close(fd) == 0 || errno == EINTR ? zip::HostError::none : hostErrorOf(errno);
+  }
+
+ private:
+  Descriptor fd_;
+};
+
 class PosixDosHostFs final : public DosHostFs {
  public:
   std::optional<std::string> currentFolder() override {
@@ -200,6 +276,10 @@ class PosixDosHostFs final : public DosHostFs {
     if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
     HostEntry found{name};
     describe(st, found);
+    if (found.kind == HostKind::file) {
+      found.size = static_cast<std::uint64_t>(st.st_size);
+      found.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    }
     return found;
   }
 
@@ -350,6 +430,37 @@ class PosixDosHostFs final : public DosHostFs {
       }
     }
     return true;
+  }
+
+  std::unique_ptr<zip::InputFile> openFile(const std::string& path, HostResult* failure) override {
+    Descriptor in(openPhysical(path));
+    struct stat st;
+    int error = 0;
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0) {
+      error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+      error = EINVAL;
+    } else if (retryOnInterrupt([&] { return ::flock(in.get(), LOCK_SH | LOCK_NB); }) != 0) {
+      error = errno;  // another program is writing it
+    }
+    if (error != 0) {
+      if (failure) *failure = resultOf(error);
+      return nullptr;
+    }
+    return std::make_unique<PosixInputFile>(in.release(), static_cast<std::uint64_t>(st.st_size));
+  }
+
+  std::unique_ptr<zip::OutputFile> createFile(const std::string& path,
+                                              HostResult* failure) override {
+    int fd = retryOnInterrupt([&] {
+      return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                    0666);
+    });
+    if (fd < 0) {
+      if (failure) *failure = resultOf(errno);
+      return nullptr;
+    }
+    return std::make_unique<PosixOutputFile>(fd);
   }
 
   std::optional<std::uint64_t> fileSize(const std::string& path) override {

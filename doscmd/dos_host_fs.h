@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "doscmd/work_name.h"
+#include "zip/file_io.h"
 
 namespace archset {
 
@@ -22,6 +24,10 @@ struct HostEntry {
   bool executable = false;
   // A symbolic link (kind `other`). Filled by list() and entry().
   bool link = false;
+  // A regular file's size and time of last change (seconds since the
+  // epoch). Filled by entry() only.
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
 };
 
 enum class HostResult : std::uint8_t {
@@ -151,6 +157,21 @@ class DosHostFs {
   virtual std::optional<std::uint64_t> fileSize(const std::string& path) = 0;
   virtual std::optional<std::string> readBytes(const std::string& path, std::uint64_t offset,
                                                std::size_t size) = 0;
+
+  // A regular file opened to read at any offset, under a shared lock (as
+  // copyFiles reads); no symbolic link is followed. nullptr when it cannot
+  // be, `failure` receiving why (`busy`: another program holds a lock to
+  // write it; `noDescriptors`).
+  virtual std::unique_ptr<zip::InputFile> openFile(const std::string& path,
+                                                   HostResult* failure) = 0;
+
+  // A new file of that path, which no entry may have (`exists`), with the
+  // permissions any new file gets (0666 less the umask). Its writes and
+  // finish report a full disk and a file-size limit as diskFull, too few
+  // descriptors as tooManyFiles. nullptr when it cannot be made, `failure`
+  // receiving why.
+  virtual std::unique_ptr<zip::OutputFile> createFile(const std::string& path,
+                                                      HostResult* failure) = 0;
 
   // Gives the file `name` of a folder the owner `uid` and the group `gid`
   // when this process may give files away (it runs as root), each only

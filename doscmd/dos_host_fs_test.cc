@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "doscmd/dos_host_spawn.h"
+#include "doscmd/dos_time.h"
 #include "platform/child_process_for_test.h"
 #include "platform/temp_dir_for_test.h"
 
@@ -192,6 +193,58 @@ TEST_F(DosHostFsTest, ReadsPartsOfAFile) {
   EXPECT_FALSE(host_.readBytes(at("missing"), 0, 1));
   fs::create_directory(at("d"));
   EXPECT_FALSE(host_.fileSize(at("d")));
+}
+
+TEST_F(DosHostFsTest, NewFilesGetTheModeAnyNewFileGetsAndFilesAreReadUnderALock) {
+  const mode_t was = ::umask(022);
+  HostResult why = HostResult::done;
+  auto out = host_.createFile(at("new"), &why);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->write("0123456789"), zip::HostError::none);
+  EXPECT_EQ(out->writeAt(2, "ab"), zip::HostError::none);
+  const zip::DosStamp stamp{(10 << 11) | (30 << 5), ((2020 - 1980) << 9) | (6 << 5) | 15};
+  EXPECT_EQ(out->finish(stamp, true), zip::HostError::none);
+  out.reset();
+  ::umask(077);
+  auto secret = host_.createFile(at("secret"), &why);
+  ASSERT_TRUE(secret);
+  EXPECT_EQ(secret->finish(std::nullopt, false), zip::HostError::none);
+  ::umask(was);
+  struct stat st;
+  ASSERT_EQ(::stat(at("new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(st.st_mtime, secondsOf(stamp));
+  ASSERT_EQ(::stat(at("secret").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(read(at("new")), "01ab456789");
+
+  // Never over an entry, a link that leads nowhere included.
+  fs::create_symlink(at("nowhere"), at("dangling"));
+  EXPECT_FALSE(host_.createFile(at("new"), &why));
+  EXPECT_EQ(why, HostResult::exists);
+  EXPECT_FALSE(host_.createFile(at("dangling"), &why));
+  EXPECT_FALSE(fs::exists(at("nowhere")));
+
+  auto in = host_.openFile(at("new"), &why);
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->size(), 10u);
+  char bytes[4];
+  EXPECT_EQ(in->readAt(7, bytes, sizeof bytes), 3u);
+  EXPECT_EQ(std::string(bytes, 3), "789");
+  in.reset();
+  fs::create_symlink(at("new"), at("link"));
+  fs::create_directory(at("dir"));
+  for (const char* name : {"link", "dir", "missing"}) {
+    why = HostResult::done;
+    EXPECT_FALSE(host_.openFile(at(name), &why)) << name;
+    EXPECT_EQ(why, HostResult::failed) << name;
+  }
+  // A file another program is writing is not read.
+  int held = ::open(at("new").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  EXPECT_FALSE(host_.openFile(at("new"), &why));
+  EXPECT_EQ(why, HostResult::busy);
+  ::close(held);
 }
 
 // As root, a file is given the owner and group asked for, each when the

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 #include "doscmd/drive_map.h"
 #include "doscmd/interpreter.h"
 #include "doscmd/session.h"
+#include "zip/memory_file_for_test.h"
 
 namespace doscmd::testing {
 
@@ -32,7 +34,10 @@ struct FakeNode {
   int id = 0;             // the same file under two names shares an id (a hard link)
   std::uint32_t uid = 0;  // the owner and group
   std::uint32_t gid = 0;
-  bool link = false;  // an `other` that is a symbolic link
+  bool link = false;                   // an `other` that is a symbolic link
+  std::int64_t modified = 0;           // the time of last change, seconds since the epoch
+  std::optional<zip::DosStamp> stamp;  // the date a finished new file was given
+  bool flushed = false;                // put on the disk when it was finished
 };
 
 inline FakeNode folderNode() {
@@ -62,7 +67,7 @@ class FakeHostFs final : public archset::DosHostFs {
   }
   void addFile(const std::string& path, std::string content = "", bool executable = false) {
     ensureParents(path);
-    nodes_[path] = FakeNode{archset::HostKind::file, std::move(content), executable, nextId_++};
+    nodes_[path] = fileNode(std::move(content), executable);
   }
   void addOther(const std::string& path) {
     ensureParents(path);
@@ -132,8 +137,58 @@ class FakeHostFs final : public archset::DosHostFs {
     onPath(folder);
     const FakeNode* n = node(folder == "/" ? "/" + name : folder + "/" + name);
     if (!n) return std::nullopt;
-    return archset::HostEntry{name, n->kind, n->kind == archset::HostKind::file && n->executable,
-                              n->link};
+    archset::HostEntry found{name, n->kind, n->kind == archset::HostKind::file && n->executable,
+                             n->link};
+    if (n->kind == archset::HostKind::file) {
+      found.size = n->content.size();
+      found.modified = n->modified;
+    }
+    return found;
+  }
+
+  // Files another program holds a lock on; whether no descriptor is left;
+  // bytes that fit on the disk over all writes of new files.
+  std::set<std::string> locked;
+  bool descriptorsOut = false;
+  std::size_t room = std::string::npos;
+  std::set<std::string> unreadableFiles;  // opened, but every read fails
+  std::unique_ptr<zip::InputFile> openFile(const std::string& path,
+                                           archset::HostResult* failure) override {
+    onPath(path);
+    const FakeNode* n = node(path);
+    archset::HostResult why = archset::HostResult::done;
+    if (descriptorsOut) {
+      why = archset::HostResult::noDescriptors;
+    } else if (!n || n->kind != archset::HostKind::file) {
+      why = archset::HostResult::failed;
+    } else if (locked.count(path)) {
+      why = archset::HostResult::busy;
+    }
+    if (why != archset::HostResult::done) {
+      if (failure) *failure = why;
+      return nullptr;
+    }
+    if (unreadableFiles.count(path)) return std::make_unique<Unreadable>(n->content.size());
+    return std::make_unique<zip::MemoryInput>(n->content);
+  }
+
+  std::unique_ptr<zip::OutputFile> createFile(const std::string& path,
+                                              archset::HostResult* failure) override {
+    onPath(path);
+    archset::HostResult why = archset::HostResult::done;
+    if (descriptorsOut) {
+      why = archset::HostResult::noDescriptors;
+    } else if (exists(path)) {
+      why = archset::HostResult::exists;
+    } else if (!isFolder(parentOf(path))) {
+      why = archset::HostResult::failed;
+    }
+    if (why != archset::HostResult::done) {
+      if (failure) *failure = why;
+      return nullptr;
+    }
+    nodes_[path] = fileNode("", false);
+    return std::make_unique<Writer>(*this, path);
   }
 
   archset::HostResult removeFile(const std::string& path) override {
@@ -167,7 +222,7 @@ class FakeHostFs final : public archset::DosHostFs {
     if (!isFolder(parentOf(to))) return archset::HostResult::failed;
     if (!replace && exists(to)) return archset::HostResult::exists;
     bool executable = !from.empty() && node(from.front())->executable;
-    nodes_[to] = FakeNode{archset::HostKind::file, joined, executable, nextId_++};
+    nodes_[to] = fileNode(joined, executable);
     copies.push_back(to);
     return archset::HostResult::done;
   }
@@ -335,6 +390,49 @@ class FakeHostFs final : public archset::DosHostFs {
   std::vector<std::string> copies;  // every path a copy was written to
 
  private:
+  FakeNode fileNode(std::string content, bool executable) {
+    FakeNode node;
+    node.content = std::move(content);
+    node.executable = executable;
+    node.id = nextId_++;
+    return node;
+  }
+  class Unreadable final : public zip::InputFile {
+   public:
+    explicit Unreadable(std::uint64_t size) : size_(size) {}
+    std::uint64_t size() const override { return size_; }
+    std::optional<std::size_t> readAt(std::uint64_t, char*, std::size_t) override {
+      return std::nullopt;
+    }
+
+   private:
+    std::uint64_t size_;
+  };
+  class Writer final : public zip::OutputFile {
+   public:
+    Writer(FakeHostFs& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+    zip::HostError write(std::string_view bytes) override {
+      if (bytes.size() > fs_.room) return zip::HostError::diskFull;
+      if (fs_.room != std::string::npos) fs_.room -= bytes.size();
+      fs_.nodes_.at(path_).content += bytes;
+      return zip::HostError::none;
+    }
+    zip::HostError writeAt(std::uint64_t offset, std::string_view bytes) override {
+      fs_.nodes_.at(path_).content.replace(offset, bytes.size(), bytes);
+      return zip::HostError::none;
+    }
+    zip::HostError finish(std::optional<zip::DosStamp> stamp, bool flush) override {
+      FakeNode& n = fs_.nodes_.at(path_);
+      n.stamp = stamp;
+      n.flushed = flush;
+      return zip::HostError::none;
+    }
+
+   private:
+    FakeHostFs& fs_;
+    std::string path_;
+  };
+
   static std::string parentOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     return slash == 0 ? "/" : path.substr(0, slash);

@@ -5,8 +5,10 @@
 #include <unordered_set>
 #include <utility>
 
+#include "archivers/pkunzip_run.h"
 #include "doscmd/archiver_args.h"
 #include "doscmd/argument_check.h"
+#include "doscmd/dos_archiver_host.h"
 #include "doscmd/folder_index.h"
 #include "doscmd/host_lookup.h"
 #include "doscmd/work_folder.h"
@@ -421,6 +423,11 @@ std::string escapeUnzipWildcards(std::string_view name) {
 }
 
 void runPkunzip(Session& session, const std::vector<Word>& args) {
+  // A test of an archive is the archivers' own.
+  if (!args.empty() && isSwitch(args.front(), '-') &&
+      archset::equalsIgnoringCase(args.front().text, "-T")) {
+    return runArchiver(session, archivers::runPkunzip, args);
+  }
   std::optional<std::string> unzip = session.spawn.findProgram("unzip");
   if (!unzip) return session.fail(kNotFound, kBadCommand);
   if (!checkArguments(session, args, '-', 2)) return;

@@ -42,6 +42,13 @@ struct Session {
     if (pending_.size() >= 16 * 1024) flush();
   }
 
+  // Bytes kept as sayLater keeps its lines (an archiver's output, its line
+  // ends its own).
+  void writeLater(std::string_view bytes) {
+    pending_.append(bytes);
+    if (pending_.size() >= 16 * 1024 && pending_.ends_with(kLineEnd)) flush();
+  }
+
   // Writes the lines kept so far, in one write: a line is never split.
   void flush() {
     if (pending_.empty()) return;

@@ -173,6 +173,31 @@ class DosCmd(harness.ScratchDrives, unittest.TestCase):
         self.assertEqual(sorted(os.listdir(restored)),
                          ["EMPTY.MSG", "GENERAL.MSG", "USERS.DAT", "noext"])
 
+    def test_pkunzip_t_tests_every_entry_in_process_and_writes_nothing(self):
+        # Info-ZIP's zip and Python's zipfile are the reference writers.
+        msgs = self.make_bbs()
+        subprocess.run(["zip", "-q", "-9", "-j", self.a("BBSMSG.ZIP"),
+                        os.path.join(msgs, "GENERAL.MSG"), os.path.join(msgs, "USERS.DAT")],
+                       check=True)
+        with zipfile.ZipFile(self.a("BBSFILE.ZIP"), "w", zipfile.ZIP_DEFLATED) as archive:
+            archive.writestr("ZEROS.DAT", bytes(1024 * 1024 + 1))
+            archive.writestr("EMPTY.DAT", b"")
+        before = self.tree()
+        self.assertEqual(self.dos("PKUNZIP -T A:\\BBSMSG.ZIP"), b"No errors - BBSMSG.ZIP\r\n")
+        self.assertEqual(self.dos("pkunzip -t a:\\bbsfile"), b"No errors - BBSFILE.ZIP\r\n")
+        data = bytearray(harness.read_file(self.a("BBSMSG.ZIP")))
+        data[30 + len("GENERAL.MSG") + 40] ^= 0x55  # inside GENERAL.MSG's deflated data
+        harness.write_file(self.a("BBSMSG.ZIP"), bytes(data))
+        before[self.a("BBSMSG.ZIP")] = bytes(data)
+        self.assertEqual(self.dos("PKUNZIP -T A:\\BBSMSG.ZIP", status=5),
+                         b"  Damaged: GENERAL.MSG\r\nArchive damaged - BBSMSG.ZIP\r\n")
+        self.assertEqual(self.dos("PKUNZIP -T A:\\NONE.ZIP", status=2), b"File not found\r\n")
+        self.assertEqual(self.tree(), before)
+        # No archiver is started to test.
+        env = dict(self.env, PATH="/nonexistent")
+        self.assertEqual(self.dos("PKUNZIP -T A:\\BBSFILE.ZIP", env=env),
+                         b"No errors - BBSFILE.ZIP\r\n")
+
     def test_pkunzip_asks_before_replacing(self):
         msgs = self.make_bbs()
         self.dos('PKZIP.EXE -EX "A":\\BBSMSG.ZIP "C:\\RG\\MSGS"\\GENERAL.MSG "C:\\RG\\MSGS"\\NOEXT')

@@ -15,6 +15,7 @@ enum class HostError {
   accessDenied,
   sharingViolation,
   diskFull,
+  tooManyFiles,  // no more files can be open at once
   other
 };
 

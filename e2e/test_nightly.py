@@ -240,12 +240,17 @@ class Nightly(Board):
         harness.write_file(os.path.join(self.main, "rgarch.cfg"), harness.config_records(values))
         log = os.path.join(self.top, "status.log")
         scratch = self.mkdir("tmp")
-        nights = [dict(DOSCMD_LOG=log), dict(ARCHSET_LOG=log), dict()]  # the older name too
+        # The copies off the medium go to a drive letter that nothing maps
+        # or guards, here X:.
+        mapped = self.mkdir("mapped")
+        taken = dict(DOSDRIVE_Z_MOUNT="required", DOSDRIVE_y=mapped)
+        nights = [dict(DOSCMD_LOG=log), dict(ARCHSET_LOG=log), dict(taken)]  # the older name too
         for extra in nights:
             with self.subTest(**extra):
                 night = self.nightly(TMPDIR=scratch, **extra)
                 self.assertEqual((night.returncode, night.stderr), (0, b""), night.stdout)
                 self.assertEqual(os.listdir(scratch), [])  # a private log and copies, removed
+                self.assertEqual(os.listdir(mapped), [])
                 self.assertEqual(sorted(os.listdir(self.drive_a)),
                                  sorted(ARCHIVES + ["archset", "rgarch.cfg"]))
         # Nine lines a night, all of one identity, and two nights, two identities.
@@ -312,6 +317,22 @@ class Nightly(Board):
                                  "".join(f"archset-nightly: {line}\n" for line in stderr))
                 lines = log_lines(log) if os.path.exists(log) else []
                 self.assertEqual([status for _, status, _ in lines], statuses)
+
+    def test_a_target_drive_that_is_not_a_letter_leaves_the_medium_unchecked(self):
+        self.board(size=30_000)
+        harness.write_file(os.path.join(self.main, "rgarch.cfg"),
+                           harness.config_records(VALUES[:6] + ["A:"]))
+        log = os.path.join(self.top, "status.log")
+        night = self.nightly(ARCHSET_LOG=log)
+        self.assertEqual(night.returncode, 1, night.stdout)
+        # Every step failed on the drive "A::", and each is named.
+        lines = log_lines(log)
+        self.assertEqual(len(lines), 9)
+        self.assertNotIn("0", [status for _, status, _ in lines])
+        self.assertEqual(night.stderr.decode(), "".join(
+            ["archset-nightly: rgarch.cfg names a target drive that is not a letter: "
+             "the medium is not checked\n"] +
+            [f"archset-nightly: failed (status {status}): {line}\n" for _, status, line in lines]))
 
     def test_two_nights_on_one_log_at_once_each_judge_only_their_own_lines(self):
         """The first night is held after its fourth step while the second,

@@ -334,6 +334,21 @@ class Nightly(Board):
              "the medium is not checked\n"] +
             [f"archset-nightly: failed (status {status}): {line}\n" for _, status, line in lines]))
 
+    def test_a_full_scratch_folder_is_said_and_not_taken_for_a_bad_medium(self):
+        """The program, copied off the medium to be checked, does not fit in
+        a scratch folder of 64 KiB; the configuration file does."""
+        scratch = self.mkdir("tmp")
+        self.tmpfs(scratch, "64k")
+        self.board(size=30_000)
+        self.assertGreater(os.path.getsize(os.path.join(self.main, "archset")), 64 * 1024)
+        log = os.path.join(self.top, "status.log")
+        night = self.nightly(ARCHSET_LOG=log, TMPDIR=scratch)
+        self.assertEqual(night.returncode, 1, night.stdout)
+        self.assertEqual(night.stderr, b"archset-nightly: no room in the scratch folder to "
+                                       b"check A:\\ARCHSET.EXE\n")
+        self.assertEqual([status for _, status, _ in log_lines(log)], ["0"] * 9)
+        self.assertEqual(os.listdir(scratch), [])
+
     def test_two_nights_on_one_log_at_once_each_judge_only_their_own_lines(self):
         """The first night is held after its fourth step while the second,
         on another board whose protocols folder is gone, runs whole: the

@@ -22,7 +22,8 @@ DIRS = ["RG", "RG/DATA", "RG/MISC", "RG/MENUS", "RG/PROTOCOL", "RG/MSGS"]
 ARCHIVES = ["BBSMSG.ZIP", "BBSMAIN.ZIP", "BBSDATA.ZIP", "BBSMISC.ZIP", "BBSMENUS.ZIP",
             "BBSPROT.ZIP"]
 # TIME [RUN] STATUS COMMAND, the run only when ARCHSET_RUN gave one.
-LOG_LINE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ (?:\[([A-Za-z0-9._:-]{1,64})\] )?(\d+) (.*)$")
+LOG_LINE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ "
+                      r"(?:\[([A-Za-z0-9._:-]{1,64})\] )?(\d+) (.*)$")
 RUN = re.compile(r"^nightly-\d+-\d+-\d+$")
 NIGHTLY = os.path.join(harness.SOURCE_DIR, "nightly", "archset-nightly")
 WORDS = ("the board node sysop file upload download message echo net mail door game "
@@ -216,8 +217,9 @@ DATA_STEP = 'PKZIP.EXE -EX "A:\\BBSDATA.ZIP" "C:\\RG\\DATA\\*.*"'
 
 class Nightly(Board):
     def nightly_env(self, drive_a=None, drive_c=None, **extra):
-        env = self.env(PATH=f"{harness.BINARY_DIR}:/usr/bin:/bin", DOSDRIVE_A=drive_a or self.drive_a,
-                       DOSDRIVE_C=drive_c or self.drive_c, **extra)
+        env = self.env(PATH=f"{harness.BINARY_DIR}:/usr/bin:/bin",
+                       DOSDRIVE_A=drive_a or self.drive_a, DOSDRIVE_C=drive_c or self.drive_c,
+                       **extra)
         for name in ("COMSPEC", "ARCHSET_LOG", "DOSCMD_LOG", "ARCHSET_RUN"):
             if name not in extra:
                 env.pop(name, None)  # doscmd from the PATH, and no log of the user's
@@ -400,8 +402,8 @@ class Nightly(Board):
         for name in ("ARCHSET_LOG", "DOSCMD_LOG"):
             with self.subTest(name):
                 new = self.a("NEW" + name[0])
-                run = harness.run([harness.binary("doscmd"), "/C", "MD " + new.replace(self.drive_a, "A:")],
-                                  cwd=self.drive_c,
+                line = "MD A:\\NEW" + name[0]
+                run = harness.run([harness.binary("doscmd"), "/C", line], cwd=self.drive_c,
                                   env=self.env(**{name: os.path.join(self.top, "none", "log")}))
                 self.assertEqual(run.returncode, 0)
                 self.assertEqual(run.stderr,

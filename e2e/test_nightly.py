@@ -9,6 +9,7 @@ import random
 import re
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import unittest
@@ -236,6 +237,29 @@ class Nightly(Board):
         os.chmod(path, 0o755)
         return path
 
+    def holding(self, line):
+        """A COMSPEC that, after line, opens the FIFO ready and then waits
+        until the FIFO gate is opened; both FIFOs and the COMSPEC."""
+        ready, gate = os.path.join(self.top, "ready"), os.path.join(self.top, "gate")
+        os.mkfifo(ready)
+        os.mkfifo(gate)
+        comspec = self.hooked(line, [f"open({ready!r}, 'w').close()", f"open({gate!r}).close()"])
+        return ready, gate, comspec
+
+    def held_night(self, ready, env):
+        """A night started and, on return, held at its hook."""
+        night = subprocess.Popen(["sh", NIGHTLY], cwd=self.main, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                                 start_new_session=True)
+        self.addCleanup(night.kill)
+        held = os.open(ready, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            # Readable once the night has reached the hook and closed it.
+            self.assertEqual(select.select([held], [], [], 60)[0], [held], "the held night")
+        finally:
+            os.close(held)
+        return night
+
     def test_a_good_night_exits_0_and_its_lines_carry_its_identity(self):
         values = VALUES[:6] + ["a"]  # the drive in small letters, as typed
         self.board(size=30_000)
@@ -363,23 +387,9 @@ class Nightly(Board):
         shutil.copy2(harness.binary("archset"), os.path.join(other_c, "RG", "archset"))
         harness.write_file(os.path.join(other_c, "RG", "rgarch.cfg"),
                            harness.config_records(VALUES))
-        ready, gate = os.path.join(self.top, "ready"), os.path.join(self.top, "gate")
-        os.mkfifo(ready)
-        os.mkfifo(gate)
-        comspec = self.hooked(DATA_STEP, [f"open({ready!r}, 'w').close()",
-                                          f"open({gate!r}).close()"])
+        ready, gate, comspec = self.holding(DATA_STEP)
 
-        first = subprocess.Popen(["sh", NIGHTLY], cwd=self.main, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                 env=self.nightly_env(ARCHSET_LOG=log, COMSPEC=comspec),
-                                 start_new_session=True)
-        self.addCleanup(first.kill)
-        held = os.open(ready, os.O_RDONLY | os.O_NONBLOCK)
-        try:
-            # Readable once the first night has reached the hook and closed it.
-            self.assertEqual(select.select([held], [], [], 60)[0], [held], "the first night")
-        finally:
-            os.close(held)
+        first = self.held_night(ready, env=self.nightly_env(ARCHSET_LOG=log, COMSPEC=comspec))
         second = self.nightly(cwd=os.path.join(other_c, "RG"), drive_a=other_a, drive_c=other_c,
                               ARCHSET_LOG=log)
         with open(gate, "w"):
@@ -397,6 +407,20 @@ class Nightly(Board):
         self.assertEqual(runs, [runs[0]] * 4 + [runs[4]] * 9 + [runs[0]] * 5)
         self.assertEqual([status for _, status, _ in lines],
                          ["0"] * 4 + ["0"] * 6 + ["2"] + ["0"] * 2 + ["0"] * 5)
+
+    def test_a_night_ended_by_sigterm_leaves_nothing_behind(self):
+        """SIGTERM to the whole job, as systemd stops a service, while the
+        backup runs: the night ends by it, and its scratch folder (its
+        private log) is gone."""
+        self.board(size=30_000)
+        scratch = self.mkdir("tmp")
+        ready, _, comspec = self.holding(DATA_STEP)
+        night = self.held_night(ready, env=self.nightly_env(COMSPEC=comspec, TMPDIR=scratch))
+        self.assertEqual(len(os.listdir(scratch)), 1)
+        os.killpg(night.pid, signal.SIGTERM)
+        _, err = night.communicate(timeout=60)
+        self.assertEqual(night.returncode, 128 + signal.SIGTERM, err)
+        self.assertEqual(os.listdir(scratch), [])
 
     def test_a_log_that_cannot_be_written_is_said_and_the_status_stays(self):
         for name in ("ARCHSET_LOG", "DOSCMD_LOG"):

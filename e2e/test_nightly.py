@@ -344,21 +344,69 @@ class Nightly(Board):
                 lines = log_lines(log) if os.path.exists(log) else []
                 self.assertEqual([status for _, status, _ in lines], statuses)
 
-    def test_a_target_drive_that_is_not_a_letter_leaves_the_medium_unchecked(self):
-        self.board(size=30_000)
-        harness.write_file(os.path.join(self.main, "rgarch.cfg"),
-                           harness.config_records(VALUES[:6] + ["A:"]))
-        log = os.path.join(self.top, "status.log")
-        night = self.nightly(ARCHSET_LOG=log)
-        self.assertEqual(night.returncode, 1, night.stdout)
-        # Every step failed on the drive "A::", and each is named.
-        lines = log_lines(log)
-        self.assertEqual(len(lines), 9)
-        self.assertNotIn("0", [status for _, status, _ in lines])
-        self.assertEqual(night.stderr.decode(), "".join(
-            ["archset-nightly: rgarch.cfg names a target drive that is not a letter: "
-             "the medium is not checked\n"] +
-            [f"archset-nightly: failed (status {status}): {line}\n" for _, status, line in lines]))
+    def test_the_drive_is_read_from_rgarch_cfg_only_as_the_editor_writes_it(self):
+        """Through a stand-in interpreter that records each command line and
+        does nothing: the checks' lines show the drive that was read."""
+        record = os.path.join(self.top, "commands")
+        comspec = harness.write_file(os.path.join(self.top, "record"), (
+            f"#!/bin/sh\nprintf '%s\\n' \"$2\" >> {record}\n").encode())
+        os.chmod(comspec, 0o755)
+        dirs = ["C:\\RG", " C:\\R, G ", "", "C:\\RG\r\nX", "\t", "C:\\RG\\MSGS"]
+
+        def records(*values):
+            return b"".join(b'"' + v + b'"\r\n' for v in values)
+
+        editor = [d.encode() for d in dirs]
+        not_records = ("rgarch.cfg is not seven records, each a value between double quotes and "
+                       "CR LF: the medium is not checked")
+        not_letter = ("rgarch.cfg names a target drive that is not a letter: "
+                      "the medium is not checked")
+        cases = [
+            # (rgarch.cfg, the drive read, or the report)
+            (records(*editor, b"A"), "A"),
+            (records(*editor, b"q"), "Q"),
+            (records(*editor, b"Z"), "Z"),
+            (records(*editor[:6]), not_records),
+            (records(*editor, b"A", b"B"), not_records),
+            (records(*editor, b"A")[:-2], not_records),
+            (records(*editor, b"A")[:-1], not_records),
+            (records(*editor, b"A").replace(b"\r\n", b"\n"), not_records),
+            (records(*editor, b"A") + b"\x1a", not_records),
+            (records(*editor, b"A") + b" ", not_records),
+            (b"".join(v + b"\r\n" for v in editor + [b"A"]), not_records),
+            (records(b"C:\\R\0G", *editor[1:], b"A"), not_records),
+            (records(b"C:\\R\x1aG", *editor[1:], b"A"), not_records),
+            (records(b'C:\\R"G', *editor[1:], b"A"), not_records),
+            (records(*editor, b"A").replace(b"\r\n", b"\r\n\r\n", 1), not_records),
+            (b"", not_records),
+            (records(*editor, b""), not_letter),
+            (records(*editor, b"A:"), not_letter),
+            (records(*editor, b"AB"), not_letter),
+            (records(*editor, b"1"), not_letter),
+            (records(*editor, b"\x8e"), not_letter),  # a capital in the DOS code page
+            (records(*editor, b" A"), not_letter),
+        ]
+        for config, read in cases:
+            with self.subTest(config=config):
+                harness.write_file(os.path.join(self.main, "rgarch.cfg"), config)
+                if os.path.exists(record):
+                    os.remove(record)
+                night = self.nightly(COMSPEC=comspec)
+                self.assertEqual(night.returncode, 1)
+                lines = (harness.read_file(record).decode("latin-1").split("\n")
+                         if os.path.exists(record) else [])
+                # The checks' lines, not archset's (whose COPY names no drive first).
+                checks = [line for line in lines if re.match(r"PKUNZIP -T |COPY .:", line)]
+                ran = "archset-nightly: the backup ran 0 of its 9 commands\n"
+                if len(read) == 1:
+                    spare = "Y" if read == "Z" else "Z"  # the copies' drive is another
+                    self.assertEqual(night.stderr.decode(), ran)
+                    self.assertEqual(checks, [f"PKUNZIP -T {read}:\\{name}" for name in ARCHIVES] +
+                                     [f"COPY {read}:\\{name} {spare}:"
+                                      for name in ("ARCHSET.EXE", "RGARCH.CFG")])
+                else:
+                    self.assertEqual(night.stderr.decode(), f"archset-nightly: {read}\n" + ran)
+                    self.assertEqual(checks, [])
 
     def test_a_full_scratch_folder_is_said_and_not_taken_for_a_bad_medium(self):
         """The program, copied off the medium to be checked, does not fit in

@@ -314,12 +314,17 @@ class Nightly(Board):
              ["missing on the medium: A:\\BBSDATA.ZIP"], ["0"] * 9),
             ("an archive damaged after the run", None,
              (LAST_STEP, [f"damage({self.a('BBSMAIN.ZIP')!r})"]),
-             ["bad on the medium (status 5): A:\\BBSMAIN.ZIP"], ["0"] * 9),
+             ["bad on the medium (PKUNZIP -T status 5): A:\\BBSMAIN.ZIP"], ["0"] * 9),
             ("the program and the configuration removed after the run", None,
              (LAST_STEP, [f"os.remove({self.a('archset')!r})",
                           f"os.remove({self.a('rgarch.cfg')!r})"]),
              ["missing on the medium: A:\\ARCHSET.EXE", "missing on the medium: A:\\RGARCH.CFG"],
              ["0"] * 9),
+            ("the program and the configuration changed on the medium after the run", None,
+             (LAST_STEP, [f"open({self.a('archset')!r}, 'r+b').write(b'#!')",
+                          f"open({self.a('rgarch.cfg')!r}, 'ab').write(b'\\x1a')"]),
+             ["not the same on the medium: A:\\ARCHSET.EXE",
+              "not the same on the medium: A:\\RGARCH.CFG"], ["0"] * 9),
             ("no rgarch.cfg", lambda: os.remove(os.path.join(self.main, "rgarch.cfg")), None,
              ["rgarch.cfg cannot be read: the medium is not checked",
               "the backup ran 0 of its 9 commands"], []),
@@ -346,10 +351,10 @@ class Nightly(Board):
 
     def test_the_drive_is_read_from_rgarch_cfg_only_as_the_editor_writes_it(self):
         """Through a stand-in interpreter that records each command line and
-        does nothing: the checks' lines show the drive that was read."""
+        finds nothing: the checks' lines show the drive that was read."""
         record = os.path.join(self.top, "commands")
         comspec = harness.write_file(os.path.join(self.top, "record"), (
-            f"#!/bin/sh\nprintf '%s\\n' \"$2\" >> {record}\n").encode())
+            f"#!/bin/sh\nprintf '%s\\n' \"$2\" >> {record}\nexit 2\n").encode())
         os.chmod(comspec, 0o755)
         dirs = ["C:\\RG", " C:\\R, G ", "", "C:\\RG\r\nX", "\t", "C:\\RG\\MSGS"]
 
@@ -395,14 +400,17 @@ class Nightly(Board):
                 self.assertEqual(night.returncode, 1)
                 lines = (harness.read_file(record).decode("latin-1").split("\n")
                          if os.path.exists(record) else [])
-                # The checks' lines, not archset's (whose COPY names no drive first).
-                checks = [line for line in lines if re.match(r"PKUNZIP -T |COPY .:", line)]
+                # The checks' lines, not archset's (whose COPY quotes the drive).
+                checks = [line for line in lines if re.match(r"PKUNZIP -T |COPY .*MEDIUM$", line)]
                 ran = "archset-nightly: the backup ran 0 of its 9 commands\n"
                 if len(read) == 1:
                     spare = "Y" if read == "Z" else "Z"  # the copies' drive is another
-                    self.assertEqual(night.stderr.decode(), ran)
+                    files = ARCHIVES + ["ARCHSET.EXE", "RGARCH.CFG"]
+                    self.assertEqual(night.stderr.decode(), ran + "".join(
+                        f"archset-nightly: missing on the medium: {read}:\\{name}\n"
+                        for name in files))
                     self.assertEqual(checks, [f"PKUNZIP -T {read}:\\{name}" for name in ARCHIVES] +
-                                     [f"COPY {read}:\\{name} {spare}:"
+                                     [f"COPY {read}:\\{name} {spare}:\\MEDIUM"
                                       for name in ("ARCHSET.EXE", "RGARCH.CFG")])
                 else:
                     self.assertEqual(night.stderr.decode(), f"archset-nightly: {read}\n" + ran)

@@ -128,9 +128,12 @@ class Floppy(Board):
         self.assertGreater(sum(len(data) for data in original.values()), 900_000)
         log = os.path.join(self.top, "doscmd.log")
 
-        backup = harness.run([os.path.join(self.main, "archset"), "/B"], cwd=self.main,
-                             env=self.env(DOSCMD_LOG=log))
-        self.assertEqual(backup.returncode, 0, backup.stderr)
+        # The installed nightly, with the installed programs from the PATH,
+        # backs up and checks the floppy.
+        env = self.env(PATH=f"{bin_dir}:/usr/bin:/bin", ARCHSET_LOG=log)
+        del env["COMSPEC"]
+        backup = harness.run([os.path.join(bin_dir, "archset-nightly")], cwd=self.main, env=env)
+        self.assertEqual((backup.returncode, backup.stderr), (0, b""), backup.stdout)
         self.assertEqual([status for _, status, _ in log_lines(log)], ["0"] * 9, backup.stdout)
         self.assertEqual(sorted(os.listdir(self.drive_a)),
                          sorted(ARCHIVES + ["archset", "rgarch.cfg"]))

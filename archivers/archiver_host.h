@@ -19,7 +19,9 @@ using zip::InputFile;
 using zip::OutputFile;
 
 
-enum class EntryKind { file, folder, other };
+// What a folder entry is, its links not followed: `link` is a symbolic
+// link (or another reparse point), `other` a device, a pipe and the like.
+enum class EntryKind { file, folder, link, other };
 
 // One entry of a folder, as the host names it.
 struct FolderEntry {
@@ -39,6 +41,9 @@ class ArchiverFiles {
   virtual bool isFolder(const std::string& path) = 0;
   // Whether two paths name one file, however they are spelled.
   virtual bool sameFile(const std::string& a, const std::string& b) = 0;
+  // A file to read; `error` is notFound when there is none of that name
+  // (it may have gone since its folder was read), sharingViolation when
+  // another program is writing it, tooManyFiles when no more can be open.
   virtual std::unique_ptr<InputFile> openInput(const std::string& path, HostError& error) = 0;
   // A new file of a name no file has in `folder`; `path` receives its path.
   virtual std::unique_ptr<OutputFile> createTemporary(const std::string& folder, std::string& path,

@@ -15,6 +15,7 @@ inline constexpr std::string_view kSharingViolation = "Sharing violation";
 inline constexpr std::string_view kFileCreationError = "File creation error";
 inline constexpr std::string_view kInsufficientDiskSpace = "Insufficient disk space";
 inline constexpr std::string_view kInsufficientMemory = "Insufficient memory";
+inline constexpr std::string_view kTooManyOpenFiles = "Too many open files";
 inline constexpr std::string_view kInterrupted = "Interrupted";
 inline constexpr std::string_view kArchiveDamaged = "Archive damaged";
 inline constexpr std::string_view kCannotBeExtracted =
@@ -32,6 +33,7 @@ enum ExitStatus : int {
   kCannotDo = 3,        // a file that cannot be made, read or replaced
   kDiskFull = 4,        // the disk is full
   kArchiverFailed = 5,  // a damaged archive, an unreadable source, a break
+  kNothingToDo = 12,    // no files to add: no archive made
 };
 
 }  // namespace archivers

@@ -69,10 +69,12 @@ std::optional<std::vector<Argument>> ArchiverRun::takeOptions(
 }
 
 std::string_view openFailure(HostError error) {
+  if (error == HostError::tooManyFiles) return kTooManyOpenFiles;
   return error == HostError::sharingViolation ? kSharingViolation : kAccessDenied;
 }
 
 std::string_view writeFailure(HostError error) {
+  if (error == HostError::tooManyFiles) return kTooManyOpenFiles;
   return error == HostError::diskFull ? kInsufficientDiskSpace : kFileCreationError;
 }
 

@@ -42,10 +42,12 @@ class ArchiverRun {
                                                    std::vector<std::string>* given = nullptr);
 };
 
-// The message for a file that cannot be opened: in use, or denied.
+// The message for a file that cannot be opened: in use, too many open, or
+// denied.
 std::string_view openFailure(HostError error);
 
-// The message for a failed write of the host: disk full, or not made.
+// The message for a failed write of the host: disk full (a file-size limit
+// too), too many open files, or not made; and its status.
 std::string_view writeFailure(HostError error);
 int writeFailureStatus(HostError error);
 

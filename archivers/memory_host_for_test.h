@@ -31,6 +31,7 @@ class MemoryFiles final : public ArchiverFiles {
   struct Folder {
     std::map<std::string, File> files;
     std::vector<std::string> subfolders;
+    std::vector<std::string> links;  // symbolic links, never followed
   };
 
   std::map<std::string, Folder> folders{{"", {}}};
@@ -38,6 +39,8 @@ class MemoryFiles final : public ArchiverFiles {
   std::vector<std::string> unreadable;   // paths whose reads fail
   std::vector<std::string> locked;       // paths another program holds
   int stopAfter = -1;                    // break at that question
+  bool outOfDescriptors = false;         // no file can be opened
+  std::vector<std::string> vanished;     // paths listed, gone when opened
   int temporaries = 0;
 
   void put(const std::string& folder, const std::string& name, std::string bytes,
@@ -67,6 +70,10 @@ class MemoryFiles final : public ArchiverFiles {
       entries.push_back(FolderEntry{name, EntryKind::file, file.bytes.size(), file.stamp});
     for (const std::string& name : f->second.subfolders)
       entries.push_back(FolderEntry{name, EntryKind::folder, 0, {}});
+    for (const std::string& name : f->second.links)
+      entries.push_back(FolderEntry{name, EntryKind::link, 0, {}});
+    // The host's order is none in particular.
+    std::reverse(entries.begin(), entries.end());
     return entries;
   }
   bool isFolder(const std::string& path) override { return folders.count(path) > 0; }
@@ -98,8 +105,12 @@ class MemoryFiles final : public ArchiverFiles {
       error = HostError::sharingViolation;
       return nullptr;
     }
-    if (!find(path)) {
+    if (!find(path) || std::count(vanished.begin(), vanished.end(), path)) {
       error = HostError::notFound;
+      return nullptr;
+    }
+    if (outOfDescriptors) {
+      error = HostError::tooManyFiles;
       return nullptr;
     }
     return std::make_unique<Reader>(*this, path);

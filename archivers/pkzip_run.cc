@@ -1,22 +1,26 @@
 #include "archivers/pkzip_run.h"
 
+#include <algorithm>
 #include <memory>
+#include <new>
 #include <set>
 
 #include "archivers/archiver_run.h"
+#include "platform/dos_case.h"
+#include "platform/dos_pattern.h"
 #include "zip/entry_name.h"
 #include "zip/zip_reader.h"
 #include "zip/zip_writer.h"
-#include "platform/dos_case.h"
-#include "platform/dos_pattern.h"
 
 namespace archivers {
 
+using zip::dataStart;
+using zip::extractEntry;
+using zip::ExtractResult;
+using zip::readDirectory;
 using zip::ZipDirectory;
 using zip::ZipEntry;
 using zip::ZipWriter;
-using zip::dataStart;
-using zip::readDirectory;
 namespace {
 
 struct Source {
@@ -24,9 +28,21 @@ struct Source {
   DosStamp stamp;
 };
 
-std::vector<Source> collectSources(ArchiverRun& run, const std::vector<Argument>& patterns,
-                                   const ArchiverRun::Archive& archive) {
-  std::vector<Source> sources;
+// "  Not saved: NAME (WHY)", for a file left out of the archive.
+std::string notSaved(std::string_view name, std::string_view why) {
+  return "  Not saved: " + printableName(name) + " (" + std::string(why) + ")";
+}
+
+// The files the patterns stand for, each pattern's in the order of their
+// names, and the lines that name what a wildcard matched that is no file.
+struct Sources {
+  std::vector<Source> files;
+  std::vector<std::string> leftOut;
+};
+
+Sources collectSources(ArchiverRun& run, const std::vector<Argument>& patterns,
+                       const ArchiverRun::Archive& archive) {
+  Sources sources;
   std::set<std::string> taken;
   for (const Argument& pattern : patterns) {
     auto [folder, last] = splitPath(pattern.text);
@@ -39,25 +55,79 @@ std::vector<Source> collectSources(ArchiverRun& run, const std::vector<Argument>
       run.fail(kCannotDo, kAccessDenied);
       continue;
     }
+    std::erase_if(*entries, [&](const FolderEntry& entry) {
+      return !archset::matchesDosPattern(last, entry.name);
+    });
+    std::sort(entries->begin(), entries->end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    const bool wildcards = archset::hasWildcards(last);
     for (const FolderEntry& entry : *entries) {
-      if (entry.kind != EntryKind::file || !archset::matchesDosPattern(last, entry.name)) continue;
+      // Subfolders are not gone into and links not followed: a pattern
+      // that matches them names each.
+      if (entry.kind != EntryKind::file) {
+        if (!wildcards) continue;
+        sources.leftOut.push_back(notSaved(entry.name, entry.kind == EntryKind::folder ? "a folder"
+                                                       : entry.kind == EntryKind::link
+                                                           ? "a link"
+                                                           : "not a file"));
+        continue;
+      }
       std::string path = joinPath(folder, entry.name);
       if (archset::equalsIgnoringCase(path, archive.path) ||
           (archive.exists && run.files.sameFile(path, archive.path))) {
         continue;
       }
-      // The archive keeps no folders: one name, one file.
-      if (!taken.insert(archset::upperAscii(entry.name)).second) continue;
-      sources.push_back(Source{std::move(path), entry.name, entry.stamp});
+      // The archive keeps no folders: one name, one file, the first.
+      if (!taken.insert(entry.name).second) continue;
+      sources.files.push_back(Source{std::move(path), entry.name, entry.stamp});
     }
   }
   return sources;
 }
 
-}  // namespace
+// A temporary file that goes unless it has taken its place.
+class Temporary {
+ public:
+  explicit Temporary(ArchiverFiles& files) : files_(files) {}
+  ~Temporary() {
+    out.reset();
+    if (!path.empty()) files_.remove(path);
+  }
+  Temporary(const Temporary&) = delete;
+  Temporary& operator=(const Temporary&) = delete;
 
-int runPkzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector<Argument>& args) {
-  ArchiverRun run(files, console);
+  std::string path;
+  std::unique_ptr<OutputFile> out;
+
+ private:
+  ArchiverFiles& files_;
+};
+
+enum class ReadBack { sound, damaged, interrupted };
+
+// Reads a new archive back whole, every entry unpacked and checked
+// against its size and CRC, and against what was written.
+ReadBack readBack(ArchiverRun& run, const std::string& path, std::size_t written) {
+  HostError error = HostError::none;
+  std::unique_ptr<InputFile> in = run.files.openInput(path, error);
+  if (!in) return ReadBack::damaged;
+  ZipDirectory directory = readDirectory(*in);
+  if (directory.problem != ZipDirectory::Problem::none || directory.entries.size() != written)
+    return ReadBack::damaged;
+  for (const ZipEntry& entry : directory.entries) {
+    std::optional<std::uint64_t> start = dataStart(*in, entry, directory.centralStart);
+    if (!start) return ReadBack::damaged;
+    ExtractResult result = extractEntry(
+        *in, entry, *start, [](std::string_view) { return true; },
+        [&] { return run.files.interrupted(); });
+    if (result == ExtractResult::interrupted) return ReadBack::interrupted;
+    if (result != ExtractResult::done) return ReadBack::damaged;
+  }
+  return ReadBack::sound;
+}
+
+int makeArchive(ArchiverRun& run, const std::vector<Argument>& args, std::string& notMade) {
+  ArchiverFiles& files = run.files;
   std::optional<std::vector<Argument>> words = run.takeOptions(args, {"-EX"});
   if (!words) return run.status;
   if (words->empty()) {
@@ -67,110 +137,125 @@ int runPkzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector<A
   std::optional<ArchiverRun::Archive> archive =
       run.locateArchive(words->front(), kFileCreationError);
   if (!archive) return run.status;
-  const std::string notMade = " - " + printableName(archive->name) + " not made";
-
-  std::vector<Argument> patterns(words->begin() + 1, words->end());
-  if (patterns.empty()) patterns.push_back(Argument{"*.*", false});
-  std::vector<Source> sources = collectSources(run, patterns, *archive);
-  if (run.status != kDone) return run.status;  // a pattern named nothing: the archive stays
-  if (sources.empty()) {
-    run.say(std::string(kNoFilesToAdd) + notMade);
-    return run.status;
-  }
-
-  // The entries of the archive there is, but for those replaced.
-  std::unique_ptr<InputFile> old;
-  ZipDirectory kept;
-  if (archive->exists) {
-    HostError error = HostError::none;
-    old = files.openInput(archive->path, error);
-    if (!old) {
-      run.fail(kCannotDo, std::string(openFailure(error)) + notMade);
-      return run.status;
-    }
-    kept = readDirectory(*old);
-    if (kept.problem != ZipDirectory::Problem::none) {
-      run.fail(kArchiverFailed, std::string(kArchiveDamaged) + notMade);
-      return run.status;
-    }
-    std::set<std::string> replaced;
-    for (const Source& source : sources)
-      replaced.insert(archset::upperAscii(source.name));
-    std::erase_if(kept.entries, [&](const ZipEntry& entry) {
-      return replaced.count(archset::upperAscii(entry.name)) > 0;
-    });
-  }
-
-  HostError error = HostError::none;
-  std::string temporary;
-  std::unique_ptr<OutputFile> out = files.createTemporary(archive->folder, temporary, error);
-  if (!out) {
-    run.fail(writeFailureStatus(error), std::string(writeFailure(error)) + notMade);
-    return run.status;
-  }
-  // Whatever fails from here on, the temporary file goes and the archive
-  // stays as it was.
-  auto abandon = [&](int code, std::string_view reason) {
-    out.reset();
-    files.remove(temporary);
+  notMade = " - " + printableName(archive->name) + " not made";
+  auto fail = [&](int code, std::string_view reason) {
     run.fail(code, std::string(reason) + notMade);
     return run.status;
   };
-  ZipWriter writer(*out, [&] { return files.interrupted(); });
+
+  std::vector<Argument> patterns(words->begin() + 1, words->end());
+  if (patterns.empty()) patterns.push_back(Argument{"*.*", false});
+  Sources sources = collectSources(run, patterns, *archive);
+  if (run.status != kDone) return run.status;  // a pattern named nothing: the archive stays
+  for (const std::string& line : sources.leftOut)
+    run.say(line);
+  if (sources.files.empty()) return fail(kNothingToDo, kNoFilesToAdd);
+
+  // The entries of the archive there is, which its new files replace.
+  std::unique_ptr<InputFile> old;
+  ZipDirectory kept;
+  HostError error = HostError::none;
+  if (archive->exists) {
+    old = files.openInput(archive->path, error);
+    if (!old) return fail(kCannotDo, openFailure(error));
+    kept = readDirectory(*old);
+    if (kept.problem != ZipDirectory::Problem::none) return fail(kArchiverFailed, kArchiveDamaged);
+  }
+
+  // Whatever fails from here on, the temporary file goes and the archive
+  // stays as it was.
+  Temporary temporary(files);
+  temporary.out = files.createTemporary(archive->folder, temporary.path, error);
+  if (!temporary.out) return fail(writeFailureStatus(error), writeFailure(error));
+  ZipWriter writer(*temporary.out, [&] { return files.interrupted(); });
   auto writeFailed = [&] {
-    return abandon(writeFailureStatus(writer.error()), writeFailure(writer.error()));
+    return fail(writeFailureStatus(writer.error()), writeFailure(writer.error()));
   };
+  // A file that cannot be read costs only itself; one that has gone since
+  // its folder was read is no failure.
+  std::set<std::string> added;
+  for (const Source& source : sources.files) {
+    if (files.interrupted()) return fail(kArchiverFailed, kInterrupted);
+    std::unique_ptr<InputFile> in = files.openInput(source.path, error);
+    if (!in) {
+      if (error == HostError::notFound) {
+        run.say(notSaved(source.name, "no longer there"));
+      } else if (error == HostError::tooManyFiles) {
+        return fail(kCannotDo, kTooManyOpenFiles);
+      } else {
+        run.fail(kCannotDo,
+                 notSaved(source.name,
+                          error == HostError::sharingViolation ? "in use" : "cannot be read"));
+      }
+      continue;
+    }
+    run.say("  Adding: " + printableName(source.name));
+    switch (writer.addFile(source.name, source.stamp, *in)) {
+      case ZipWriter::Result::done:
+        added.insert(source.name);
+        break;
+      case ZipWriter::Result::readFailed:
+        run.fail(kCannotDo, notSaved(source.name, "cannot be read"));
+        break;
+      case ZipWriter::Result::writeFailed:
+        return writeFailed();
+      case ZipWriter::Result::interrupted:
+        return fail(kArchiverFailed, kInterrupted);
+    }
+  }
+  // The old entries of the names that were not added stay.
+  std::erase_if(kept.entries, [&](const ZipEntry& entry) { return added.count(entry.name) > 0; });
+  if (added.empty() && kept.entries.empty()) {
+    run.fail(kNothingToDo, std::string(kNoFilesToAdd) + notMade);
+    return run.status;
+  }
   for (const ZipEntry& entry : kept.entries) {
     std::optional<std::uint64_t> start = dataStart(*old, entry, kept.centralStart);
-    if (!start) return abandon(kArchiverFailed, kArchiveDamaged);
+    if (!start) return fail(kArchiverFailed, kArchiveDamaged);
     switch (writer.copyEntry(entry, *old, *start)) {
       case ZipWriter::Result::done:
         break;
       case ZipWriter::Result::readFailed:
-        return abandon(kArchiverFailed, kArchiveDamaged);
+        return fail(kArchiverFailed, kArchiveDamaged);
       case ZipWriter::Result::writeFailed:
         return writeFailed();
       case ZipWriter::Result::interrupted:
-        return abandon(kArchiverFailed, kInterrupted);
+        return fail(kArchiverFailed, kInterrupted);
     }
   }
-  bool allRead = true;
-  for (const Source& source : sources) {
-    if (files.interrupted()) return abandon(kArchiverFailed, kInterrupted);
-    run.say("  Adding: " + printableName(source.name));
-    std::unique_ptr<InputFile> in = files.openInput(source.path, error);
-    ZipWriter::Result result =
-        in ? writer.addFile(source.name, source.stamp, *in) : ZipWriter::Result::readFailed;
-    switch (result) {
-      case ZipWriter::Result::done:
-        break;
-      case ZipWriter::Result::readFailed:
-        run.say("Cannot read " + printableName(source.name));
-        allRead = false;
-        break;
-      case ZipWriter::Result::writeFailed:
-        return writeFailed();
-      case ZipWriter::Result::interrupted:
-        return abandon(kArchiverFailed, kInterrupted);
-    }
-  }
-  if (!allRead) return abandon(kArchiverFailed, kFilesNotRead);
   if (writer.finish() != HostError::none) return writeFailed();
-  if (files.interrupted()) return abandon(kArchiverFailed, kInterrupted);
-  // The old archive goes only once the new one is on the disk.
-  error = out->finish(std::nullopt, true);
-  out.reset();
-  if (error != HostError::none) {
-    files.remove(temporary);
-    run.fail(writeFailureStatus(error), std::string(writeFailure(error)) + notMade);
-    return run.status;
+  if (files.interrupted()) return fail(kArchiverFailed, kInterrupted);
+  // On the disk, and read back whole, before the old archive goes.
+  error = temporary.out->finish(std::nullopt, true);
+  temporary.out.reset();
+  if (error != HostError::none) return fail(writeFailureStatus(error), writeFailure(error));
+  switch (readBack(run, temporary.path, writer.entries().size())) {
+    case ReadBack::sound:
+      break;
+    case ReadBack::damaged:
+      return fail(kArchiverFailed, kArchiveDamaged);
+    case ReadBack::interrupted:
+      return fail(kArchiverFailed, kInterrupted);
   }
   old.reset();
-  if (files.move(temporary, archive->path, true) != HostError::none) {
-    files.remove(temporary);
-    run.fail(kCannotDo, std::string(kFileCreationError) + notMade);
-  }
+  if (files.move(temporary.path, archive->path, true) != HostError::none)
+    return fail(kCannotDo, kFileCreationError);
+  temporary.path.clear();
   return run.status;
+}
+
+}  // namespace
+
+int runPkzip(ArchiverFiles& files, ArchiverConsole& console, const std::vector<Argument>& args) {
+  ArchiverRun run(files, console);
+  std::string notMade;
+  try {
+    return makeArchive(run, args, notMade);
+  } catch (const std::bad_alloc&) {
+    // Whatever was being made is gone with the memory it held.
+    run.fail(kArchiverFailed, std::string(kInsufficientMemory) + notMade);
+    return run.status;
+  }
 }
 
 }  // namespace archivers

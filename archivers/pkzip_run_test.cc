@@ -7,12 +7,12 @@
 
 namespace archivers {
 
-using zip::ExtractResult;
-using zip::ZipDirectory;
-using zip::ZipEntry;
 using zip::dataStart;
 using zip::extractEntry;
+using zip::ExtractResult;
 using zip::readDirectory;
+using zip::ZipDirectory;
+using zip::ZipEntry;
 namespace {
 
 std::vector<Argument> words(std::initializer_list<const char*> texts) {
@@ -52,6 +52,7 @@ class Pkzip : public ::testing::Test {
     files.put("C:\\RG\\MSGS", "GENERAL.MSG", std::string(5000, 'm'), DosStamp{0x1234, 0x5678});
     files.put("C:\\RG\\MSGS", "EMAIL.MSG", "mail");
     files.folders["C:\\RG\\MSGS"].subfolders.push_back("OLD");
+    files.folders["C:\\RG\\MSGS"].links.push_back("ALIAS.MSG");
   }
   int pkzip(std::initializer_list<const char*> args) {
     return runPkzip(files, console, words(args));
@@ -60,9 +61,14 @@ class Pkzip : public ::testing::Test {
   ScriptedConsole console;
 };
 
+// What a wildcard matches that is no file is named first.
+constexpr std::string_view kLeftOut =
+    "  Not saved: ALIAS.MSG (a link)\r\n  Not saved: OLD (a folder)\r\n";
+
 TEST_F(Pkzip, ArchivesTheFilesOfAFolderAndNothingElse) {
   EXPECT_EQ(pkzip({"-EX", "A:\\BBSMSG.ZIP", "C:\\RG\\MSGS\\*.*"}), 0);
-  EXPECT_EQ(console.written, "  Adding: EMAIL.MSG\r\n  Adding: GENERAL.MSG\r\n");
+  EXPECT_EQ(console.written,
+            std::string(kLeftOut) + "  Adding: EMAIL.MSG\r\n  Adding: GENERAL.MSG\r\n");
   ASSERT_EQ(files.contents("A:\\").size(), 1u);  // no temporary file left
   MemoryFiles::File* archive = files.find("A:\\BBSMSG.ZIP");
   ASSERT_NE(archive, nullptr);
@@ -87,19 +93,25 @@ TEST_F(Pkzip, ReportsWhatItCannotDoAndLeavesTheArchiveAsItWas) {
       {"wildcards in the archive", words({"A:\\*.ZIP"}), nullptr, 3, "File creation error\r\n"},
       {"no arguments", words({"-EX"}), nullptr, 1, "Required parameter missing\r\n"},
       {"unknown switch", words({"-EX", "-R", "A:\\B.ZIP"}), nullptr, 1, "Invalid switch - -R\r\n"},
-      {"nothing matches", words({"-EX", "A:\\B.ZIP", "C:\\RG\\MSGS\\*.TXT"}), nullptr, 0,
+      {"nothing matches", words({"-EX", "A:\\B.ZIP", "C:\\RG\\MSGS\\*.TXT"}), nullptr, 12,
        "No files to add - B.ZIP not made\r\n"},
+      {"only a link", words({"-EX", "A:\\B.ZIP", "C:\\RG\\MSGS\\ALIAS.*"}), nullptr, 12,
+       "  Not saved: ALIAS.MSG (a link)\r\nNo files to add - B.ZIP not made\r\n"},
       {"full disk", words({"-EX", "A:\\B.ZIP", "C:\\RG\\MSGS\\*.*"}),
        [](MemoryFiles& f) { f.room = 100; }, 4,
-       "  Adding: EMAIL.MSG\r\n  Adding: GENERAL.MSG\r\nInsufficient disk space - B.ZIP not "
-       "made\r\n"},
-      {"unreadable file", words({"-EX", "A:\\B.ZIP", "C:\\RG\\MSGS\\*.*"}),
-       [](MemoryFiles& f) { f.unreadable = {"C:\\RG\\MSGS\\EMAIL.MSG"}; }, 5,
-       "  Adding: EMAIL.MSG\r\nCannot read EMAIL.MSG\r\n  Adding: GENERAL.MSG\r\nFiles not read "
-       "- B.ZIP not made\r\n"},
+       std::string(kLeftOut) +
+           "  Adding: EMAIL.MSG\r\n  Adding: GENERAL.MSG\r\nInsufficient disk space - B.ZIP not "
+           "made\r\n"},
+      {"too many open files", words({"-EX", "A:\\B.ZIP", "C:\\RG\\MSGS\\*.*"}),
+       [](MemoryFiles& f) { f.outOfDescriptors = true; }, 3,
+       std::string(kLeftOut) + "Too many open files - B.ZIP not made\r\n"},
+      {"the new archive does not read back", words({"-EX", "A:\\B.ZIP", "C:\\RG\\MSGS\\*.*"}),
+       [](MemoryFiles& f) { f.unreadable = {"A:\\PK1.$$$"}; }, 5,
+       std::string(kLeftOut) +
+           "  Adding: EMAIL.MSG\r\n  Adding: GENERAL.MSG\r\nArchive damaged - B.ZIP not made\r\n"},
       {"break", words({"-EX", "A:\\B.ZIP", "C:\\RG\\MSGS\\*.*"}),
        [](MemoryFiles& f) { f.stopAfter = 2; }, 5,
-       "  Adding: EMAIL.MSG\r\nInterrupted - B.ZIP not made\r\n"},
+       std::string(kLeftOut) + "  Adding: EMAIL.MSG\r\nInterrupted - B.ZIP not made\r\n"},
   };
   MemoryFiles first;
   first.put("", "OLD.TXT", "old");
@@ -116,6 +128,41 @@ TEST_F(Pkzip, ReportsWhatItCannotDoAndLeavesTheArchiveAsItWas) {
     EXPECT_EQ(host.contents("A:\\"), (std::map<std::string, std::string>{{"B.ZIP", old}}))
         << c.what;
   }
+}
+
+// One file that cannot be read costs only itself: the archive of the
+// others is made, and the run has failed. One that has gone since its
+// folder was read is no failure.
+TEST_F(Pkzip, AFileThatCannotBeReadIsLeftOut) {
+  files.put("C:\\RG\\MSGS", "LOCKED.MSG", "being written");
+  files.locked = {"C:\\RG\\MSGS\\LOCKED.MSG"};
+  files.unreadable = {"C:\\RG\\MSGS\\EMAIL.MSG"};
+  EXPECT_EQ(pkzip({"-EX", "A:\\B.ZIP", "C:\\RG\\MSGS\\*.MSG"}), 3);
+  EXPECT_EQ(console.written,
+            std::string(kLeftOut.substr(0, kLeftOut.find("  Not saved: OLD"))) +
+                "  Adding: EMAIL.MSG\r\n  Not saved: EMAIL.MSG (cannot be read)\r\n"
+                "  Adding: GENERAL.MSG\r\n"
+                "  Not saved: LOCKED.MSG (in use)\r\n");
+  EXPECT_EQ(entriesOf(files.find("A:\\B.ZIP")->bytes),
+            (std::map<std::string, std::string>{{"GENERAL.MSG", std::string(5000, 'm')}}));
+
+  // Gone since the folder was read: no failure, unless nothing is left.
+  files.unreadable.clear();
+  files.locked.clear();
+  files.vanished = {"C:\\RG\\MSGS\\EMAIL.MSG"};
+  console.written.clear();
+  EXPECT_EQ(pkzip({"-EX", "A:\\C.ZIP", "C:\\RG\\MSGS\\*.MSG"}), 0);
+  EXPECT_NE(console.written.find("  Not saved: EMAIL.MSG (no longer there)\r\n"
+                                 "  Adding: GENERAL.MSG\r\n"),
+            std::string::npos)
+      << console.written;
+  EXPECT_EQ(entriesOf(files.find("A:\\C.ZIP")->bytes).size(), 2u);
+  console.written.clear();
+  EXPECT_EQ(pkzip({"-EX", "A:\\D.ZIP", "C:\\RG\\MSGS\\EMAIL.MSG"}), 12);
+  EXPECT_EQ(console.written,
+            "  Not saved: EMAIL.MSG (no longer there)\r\nNo files to add - D.ZIP not made\r\n");
+  EXPECT_FALSE(files.find("A:\\D.ZIP"));
+  EXPECT_EQ(files.contents("A:\\").size(), 2u);  // B.ZIP and C.ZIP, no temporary
 }
 
 TEST_F(Pkzip, UpdatesAnArchiveThatExists) {

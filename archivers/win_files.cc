@@ -31,6 +31,8 @@ HostError mapError(DWORD code) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return HostError::diskFull;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return HostError::tooManyFiles;
     default:
       return HostError::other;
   }
@@ -131,7 +133,7 @@ class WindowsFiles final : public ArchiverFiles {
       FolderEntry entry;
       entry.name = archset::utf8FromWide(name);
       if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        entry.kind = EntryKind::other;
+        entry.kind = EntryKind::link;
       } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         entry.kind = EntryKind::folder;
       } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {

@@ -1,5 +1,8 @@
 #include "doscmd/dos_archiver_host.h"
 
+#include <cerrno>
+#include <new>
+
 #include "doscmd/dos_path.h"
 #include "doscmd/dos_time.h"
 #include "doscmd/host_lookup.h"
@@ -41,6 +44,7 @@ std::optional<std::string> DosArchiverFiles::hostPath(const std::string& path) {
   if (auto temporary = temporaries_.find(path); temporary != temporaries_.end()) {
     return temporary->second;
   }
+  if (auto odd = oddNames_.find(path); odd != oddNames_.end()) return odd->second;
   ParsedPath parsed = parseDosPath(session_.drives, path);
   if (parsed.problem != PathProblem::none || parsed.path.namesFolder) return std::nullopt;
   std::optional<std::string> folder = locateParent(session_.fs, parsed.path);
@@ -53,13 +57,25 @@ std::optional<std::string> DosArchiverFiles::hostPath(const std::string& path) {
 std::optional<std::vector<FolderEntry>> DosArchiverFiles::list(const std::string& folder) {
   std::optional<std::string> host = hostFolder(folder);
   if (!host) return std::nullopt;
+  errno = 0;
   std::optional<std::vector<archset::HostEntry>> listed =
       listWithoutAbandonedWork(session_.fs, *host);
-  if (!listed) return std::nullopt;
+  if (!listed) {
+    // A folder that could not be read for want of memory is no folder
+    // that cannot be read: the archivers say which it was.
+    if (errno == ENOMEM) throw std::bad_alloc();
+    return std::nullopt;
+  }
   std::vector<FolderEntry> entries;
   entries.reserve(listed->size());
   for (archset::HostEntry& entry : *listed) {
-    FolderEntry listedEntry{std::move(entry.name), EntryKind::other, 0, {}};
+    // A host name that a DOS path cannot hold as it is (a backslash, a
+    // colon) is still found under the path the archivers make of it.
+    if (entry.name.find_first_of("\\:") != std::string::npos) {
+      oddNames_[archivers::joinPath(folder, entry.name)] = joinHostPath(*host, entry.name);
+    }
+    FolderEntry listedEntry{
+        std::move(entry.name), entry.link ? EntryKind::link : EntryKind::other, 0, {}};
     if (entry.kind == HostKind::folder) {
       listedEntry.kind = EntryKind::folder;
     } else if (entry.kind == HostKind::file) {
@@ -95,7 +111,14 @@ std::unique_ptr<archivers::InputFile> DosArchiverFiles::openInput(const std::str
   }
   HostResult failure = HostResult::failed;
   std::unique_ptr<archivers::InputFile> in = session_.fs.openFile(*host, &failure);
-  if (!in) error = archiverErrorOf(failure);
+  if (in) return in;
+  error = archiverErrorOf(failure);
+  // A file that has gone since its folder was read.
+  const std::size_t slash = host->rfind('/');
+  if (failure == HostResult::failed &&
+      !session_.fs.entry(host->substr(0, slash == 0 ? 1 : slash), host->substr(slash + 1))) {
+    error = HostError::notFound;
+  }
   return in;
 }
 
@@ -111,7 +134,8 @@ std::unique_ptr<archivers::OutputFile> DosArchiverFiles::createTemporary(const s
   if (!work) {
     work = std::make_unique<WorkFolder>(session_.fs, *host);
     if (!work->path()) {
-      error = work->noSpace() ? HostError::diskFull : HostError::accessDenied;
+      error = work->failure() == HostResult::failed ? HostError::accessDenied
+                                                    : archiverErrorOf(work->failure());
       work.reset();
       return nullptr;
     }
@@ -149,7 +173,24 @@ bool DosArchiverFiles::interrupted() {
   return session_.signalled() != 0;
 }
 
+namespace {
+
+// The archivers keep their buffers on the stack, in pieces of 64 KiB. Its
+// pages are made before they run, so that a run short of memory fails at
+// an allocation, which it tells, and never at a page of the stack, which
+// no process survives.
+[[gnu::noinline]] void makeStackPages() {
+  constexpr std::size_t kStack = 256 * 1024, kPage = 4096;
+  char pages[kStack];
+  volatile char* page = pages;
+  for (std::size_t at = 0; at < kStack; at += kPage)
+    page[at] = 0;
+}
+
+}  // namespace
+
 void runArchiver(Session& session, Archiver archiver, const std::vector<Word>& args) {
+  makeStackPages();
   std::vector<archivers::Argument> arguments;
   arguments.reserve(args.size());
   for (const Word& word : args) {

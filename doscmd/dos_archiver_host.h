@@ -17,7 +17,9 @@ namespace doscmd {
 // The archivers' files on this host: DOS paths, as the command line gave
 // them, found on the session's drives by the interpreter's own rules (the
 // drive map, a name in another letter case matched as findEntry matches
-// it, no symbolic link followed, no path out of its drive). Work entries of
+// it, no symbolic link followed, no path out of its drive); a listed name
+// that no DOS path can hold (a backslash in it) is found under the path
+// joinPath makes of it. Work entries of
 // the interpreter are not listed. A temporary file is made in a private
 // work folder inside the folder it is asked for (one for each folder, for
 // as long as the object lives; it goes with everything left in it), under
@@ -50,6 +52,7 @@ class DosArchiverFiles final : public archivers::ArchiverFiles {
   Session& session_;
   std::map<std::string, std::unique_ptr<WorkFolder>> work_;  // by host folder
   std::map<std::string, std::string> temporaries_;           // name given -> host path
+  std::map<std::string, std::string> oddNames_;              // path listed -> host path
   int made_ = 0;
 };
 

@@ -53,9 +53,9 @@ TEST_F(DosArchiverHost, FindsDosPathsByTheInterpretersRules) {
   std::map<std::string, EntryKind> kinds;
   for (const archivers::FolderEntry& entry : *listed)
     kinds[entry.name] = entry.kind;
-  // Work entries are not the folder's; a link is neither file nor folder.
+  // Work entries are not the folder's; a link is not followed.
   EXPECT_EQ(kinds, (std::map<std::string, EntryKind>{{"BbsMsg.zip", EntryKind::file},
-                                                     {"LINK.ZIP", EntryKind::other},
+                                                     {"LINK.ZIP", EntryKind::link},
                                                      {"MSGS", EntryKind::folder}}));
   HostError error = HostError::none;
   auto in = files.openInput("a:\\bbsmsg.ZIP", error);

@@ -348,7 +348,14 @@ class PosixDosHostFs final : public DosHostFs {
         marks_[path] = fd;
         return path;
       }
-      if (fd >= 0) ::close(fd);
+      if (fd < 0) {
+        // Unmarked, it would be taken for abandoned: it goes now.
+        const int error = errno;
+        ::rmdir(path.c_str());
+        if (failure) *failure = resultOf(error);
+        return std::nullopt;
+      }
+      ::close(fd);
     }
     return std::nullopt;
   }

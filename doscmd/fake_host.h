@@ -425,7 +425,8 @@ class FakeHostFs final : public archset::DosHostFs {
       FakeNode& n = fs_.nodes_.at(path_);
       n.stamp = stamp;
       n.flushed = flush;
-      return zip::HostError::none;
+      if (flush) fs_.flushed.push_back(path_);
+      return flush && fs_.flushFails ? zip::HostError::other : zip::HostError::none;
     }
 
    private:

@@ -19,14 +19,13 @@ TEST(Interpreter, CommandWordsIgnoreCase) {
   EXPECT_EQ(host.run("dEl a:\\x.txt"), "");
   EXPECT_EQ(host.fs.pathsBelow("/a"), std::vector<std::string>{"/a/dir"});
   host.fs.addFile("/a/B.ZIP", testing::zipBytes({}));
-  host.run("pkzip -ex a:\\b.zip c:\\*.*");
-  host.run("pkzip.exe -ex a:\\b.zip c:\\*.*");
+  EXPECT_EQ(host.run("pkzip -ex a:\\b.zip c:\\*.*"), "  Adding: X.TXT\r\n");
+  EXPECT_EQ(host.run("pkzip.exe -ex a:\\b.zip c:\\*.*"), "  Adding: X.TXT\r\n");
+  EXPECT_EQ(host.run("PKUNZIP.EXE -t a:\\b.zip"), "No errors - B.ZIP\r\n");
   host.run("Pkunzip a:\\b.zip");
   host.run("PKUNZIP.EXE a:\\b.zip");
-  // Each archive zip makes is read back by unzip.
-  ASSERT_EQ(host.spawn.runs.size(), 6u);
-  EXPECT_EQ(host.spawn.runs[2].program, "/usr/bin/zip");
-  EXPECT_EQ(host.spawn.runs[5].program, "/usr/bin/unzip");
+  ASSERT_EQ(host.spawn.runs.size(), 2u);
+  EXPECT_EQ(host.spawn.runs[1].program, "/usr/bin/unzip");
 }
 
 TEST(Interpreter, NothingElseIsACommand) {
@@ -58,8 +57,12 @@ TEST(Interpreter, AFailureIsSeenBeforeTheCallerGoesOn) {
     testing::FakeHost host;
     host.fs.addFile("/c/MSG.TXT", "m");
     host.console.terminal = row.terminal;
-    host.spawn.onRun = [&](const archset::HostRun&) { host.signal = row.signal; };
-    host.spawn.end = {archset::HostRunEnd::How::ended, row.signal == 0 ? 16 : 0};
+    // The signal comes while the file is read; without one, the disk is
+    // full.
+    host.fs.onPath = [&](const std::string& path) {
+      if (path == "/c/MSG.TXT") host.signal = row.signal;
+    };
+    if (row.signal == 0) host.fs.room = 0;
     std::string shown = host.run("PKZIP A:\\BBSMSG.ZIP C:\\*.*");
     EXPECT_EQ(host.console.keyWaits, row.keyWaits) << row.signal << row.terminal;
     EXPECT_EQ(shown.ends_with("Press any key to continue . . .\r\n"), row.keyWaits == 1)

@@ -27,8 +27,9 @@ inline constexpr std::string_view kTooManyOpenFiles = "Too many open files";
 inline constexpr std::string_view kPressAnyKey = "Press any key to continue . . .";
 
 // doscmd's exit status. An ordinary outcome (MD of a folder that exists,
-// DEL with nothing to delete, PKZIP with no files) is kDone; an ending
-// signal gives the signal's own end (128 + its number).
+// DEL with nothing to delete) is kDone; PKZIP with no files to add is
+// kNothingToDo; an ending signal gives the signal's own end (128 + its
+// number).
 enum ExitStatus : int {
   kDone = 0,
   kBadCommandLine = 1,  // unknown command, missing or extra parameters, bad switch or drive
@@ -36,6 +37,7 @@ enum ExitStatus : int {
   kCannotDo = 3,        // a file that cannot be made, read, replaced or copied
   kDiskFull = 4,        // the disk is full
   kArchiverFailed = 5,  // the archiver failed: a damaged archive, an unreadable source
+  kNothingToDo = 12,    // an archiver had nothing to do: PKZIP with no files to add
 };
 
 // Line ends as DOS writes them.

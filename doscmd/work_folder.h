@@ -25,6 +25,8 @@ class WorkFolder {
   const std::optional<std::string>& path() const { return path_; }
   // Without a path: whether the disk had no room for it.
   bool noSpace() const { return !path_ && failure_ == archset::HostResult::noSpace; }
+  // Without a path: why none could be made.
+  archset::HostResult failure() const { return failure_; }
 
  private:
   archset::DosHostFs& fs_;

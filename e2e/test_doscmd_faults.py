@@ -146,13 +146,13 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
                           what="the work folder")
 
     def once_writing(self, archiver, work_in, number, to_doscmd=False):
-        """A fault for a running command: once `archiver` has written into its
-        work folder in `work_in`, the signal `number` goes to it, or to
-        doscmd itself."""
+        """A fault for a running command: once `archiver` (None: doscmd's
+        own archiver, in its process) has written into its work folder in
+        `work_in`, the signal `number` goes to it, or to doscmd itself."""
         def send(process):
-            pid = self.child_of(process, archiver)
+            pid = self.child_of(process, archiver) if archiver else process.pid
             wait_until(lambda: bytes_below(self.work_folder(work_in)) > 0,
-                       what=f"{archiver}'s output")
+                       what=f"{archiver or 'the archiver'}'s output")
             os.kill(process.pid if to_doscmd else pid, number)
         return send
 
@@ -274,10 +274,10 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
     def test_a_failed_backup_keeps_the_old_archive_and_leaves_nothing(self):
         harness.write_file(os.path.join(self.msgs, "BIG.DAT"), incompressible(30_000_000, 3))
 
-        kill_zip = self.once_writing("zip", self.drive_a, signal.SIGKILL)
+        kill_doscmd = self.once_writing(None, self.drive_a, signal.SIGKILL)
 
         def signal_doscmd(number):
-            return self.once_writing("zip", self.drive_a, number, to_doscmd=True)
+            return self.once_writing(None, self.drive_a, number, to_doscmd=True)
 
         def old_archive():
             self.archive("BBSMSG.ZIP", {"OLD.MSG": b"the old backup"})
@@ -287,7 +287,9 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
             old_archive()
 
         cases = [
-            ("zip killed", None, kill_zip, b"Interrupted - BBSMSG.ZIP not made\r\n", 5),
+            # Killed outright, it leaves its marked work, which the next
+            # command that reads the drive removes.
+            ("doscmd killed", None, kill_doscmd, None, -signal.SIGKILL),
             ("SIGTERM", None, signal_doscmd(signal.SIGTERM),
              b"Interrupted - BBSMSG.ZIP not made\r\n", -signal.SIGTERM),
             ("break", None, signal_doscmd(signal.SIGINT),
@@ -304,9 +306,13 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
                     during(process)
                 out, err = process.communicate(timeout=120)
                 lines = out.split(b"\r\n")
-                self.assertTrue(all(l.startswith(b"  Adding: ") for l in lines[:-2]), out)
-                self.assertEqual(lines[-2] + b"\r\n", message, err)
                 self.assertEqual(process.returncode, status)
+                if message is None:
+                    self.assertEqual(self.dos("PKUNZIP -T A:\\BBSMSG.ZIP"),
+                                     (0, b"No errors - BBSMSG.ZIP\r\n"))
+                else:
+                    self.assertTrue(all(l.startswith(b"  Adding: ") for l in lines[:-2]), out)
+                    self.assertEqual(lines[-2] + b"\r\n", message, err)
                 self.assertEqual(self.snapshot(self.drive_a), before)
                 self.assert_nothing_left(self.drive_a)
                 self.unmount()

@@ -188,32 +188,71 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
                     seen.add("told")
             self.assertEqual(seen, {"made", "told"}, line)
 
+    def test_too_little_memory_is_told_and_leaves_nothing(self):
+        """PKZIP under an address-space limit, swept in small steps from
+        where doscmd cannot even start to where the archive is made: each
+        run makes the archive whole, or says "Insufficient memory" and
+        leaves the old one; none dies half way."""
+        if os.environ.get("ARCHSET_SANITIZED") == "ON":
+            self.skipTest("the sanitizers reserve more address space than any limit here")
+        for number in range(30):
+            harness.write_file(os.path.join(self.msgs, "AREA%02d.MSG" % number),
+                               faults.incompressible(60_000, number))
+        self.old_archive()
+        old = harness.read_file(self.a("BBSMSG.ZIP"))
+        before = self.snapshot(self.drive_a)
+        told = b"Insufficient memory - BBSMSG.ZIP not made\r\n"
+        seen = []
+        limit = 1 << 20
+        while "made" not in seen and limit < 256 << 20:
+            status, out = self.dos(PKZIP, [(resource.RLIMIT_AS, limit)])
+            self.assert_nothing_left(self.drive_a)
+            if status == 0:
+                with zipfile.ZipFile(self.a("BBSMSG.ZIP")) as z:
+                    self.assertIsNone(z.testzip())
+                    self.assertEqual(len(z.namelist()), 32)
+                seen.append("made")
+            elif status < 0 or (status == 127 and not out):
+                # Too little to start (the loader's 127, or a signal): before
+                # anything was made.
+                self.assertEqual((out, seen), (b"", []), limit)
+                self.assertEqual(self.snapshot(self.drive_a), before)
+            else:
+                self.assertEqual((status, out[-len(told):]), (5, told), limit)
+                self.assertEqual(self.snapshot(self.drive_a), before)
+                if seen[-1:] != ["told"]:
+                    seen.append("told")
+            limit += 16 << 10 if seen else 256 << 10
+            harness.write_file(self.a("BBSMSG.ZIP"), old)
+        self.assertEqual(seen, ["told", "made"])
+
     # -- archivers die with doscmd ---------------------------------------
 
     def test_no_archiver_outlives_a_killed_doscmd(self):
+        # PKZIP runs in doscmd's own process: only its work is left.
         cases = [
-            ("zip", PKZIP, lambda: harness.write_file(os.path.join(self.msgs, "BIG.DAT"),
-                                                      faults.incompressible(40_000_000, 9)),
+            (None, PKZIP, lambda: harness.write_file(os.path.join(self.msgs, "BIG.DAT"),
+                                                     faults.incompressible(40_000_000, 9)),
              self.drive_a, 40_000_000),
             ("unzip", 'PKUNZIP BBSMSG.ZIP "C:\\MSGS"', self.zeros_archive, self.msgs,
              300_000_000),
         ]
         for archiver, line, prepare, work_in, whole in cases:
-            with self.subTest(archiver):
+            with self.subTest(archiver or line):
                 prepare()
                 process = self.start(line)
-                pid = self.child_of(process, archiver)
+                pid = self.child_of(process, archiver) if archiver else process.pid
                 work = self.work_folder(work_in)
                 faults.wait_until(lambda: faults.bytes_below(work) > 0, what="the archiver's work")
                 os.kill(process.pid, signal.SIGKILL)
                 process.communicate(timeout=30)
                 faults.wait_until(lambda: not os.path.exists(f"/proc/{pid}"), timeout=10,
-                                  what=f"{archiver} to end with doscmd")
+                                  what=f"{archiver or 'doscmd'} to end with doscmd")
                 # It ended there, not when its work was done.
                 self.assertLess(faults.bytes_below(work), whole)
                 # The next run into that folder removes what was left.
                 self.assertTrue(os.path.isdir(work))
-                if archiver == "zip":
+                if archiver is None:
                     os.remove(os.path.join(self.msgs, "BIG.DAT"))
                     self.assertEqual(self.dos(PKZIP)[0], 0)
                 else:
@@ -231,7 +270,7 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
     # -- what PKZIP leaves out -------------------------------------------
 
     def test_what_pkzip_leaves_out_is_named_and_the_rest_is_saved(self):
-        # zip takes the names in order: the big one keeps it busy while a
+        # PKZIP takes the names in order: the big one keeps it busy while a
         # later one goes, as a board's node and temporary files do.
         harness.write_file(os.path.join(self.msgs, "A_BIG.DAT"),
                            faults.incompressible(30_000_000, 4))
@@ -239,15 +278,13 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
         os.symlink("GENERAL.MSG", os.path.join(self.msgs, "LINK.MSG"))
         os.mkdir(os.path.join(self.msgs, "NETMAIL"))
         process = self.start(PKZIP)
-        self.child_of(process, "zip")
         work = self.work_folder(self.drive_a)
-        faults.wait_until(lambda: faults.bytes_below(work) > 0, what="zip's work")
+        faults.wait_until(lambda: faults.bytes_below(work) > 0, what="PKZIP's work")
         os.remove(node)
         out, _ = process.communicate(timeout=120)
         self.assertEqual(out, b"  Not saved: LINK.MSG (a link)\r\n"
                               b"  Not saved: NETMAIL (a folder)\r\n"
                               b"  Adding: A_BIG.DAT\r\n  Adding: GENERAL.MSG\r\n"
-                              b"  Adding: Z_NODE.TMP\r\n"
                               b"  Not saved: Z_NODE.TMP (no longer there)\r\n")
         self.assertEqual(process.returncode, 0)
         with zipfile.ZipFile(self.a("BBSMSG.ZIP")) as z:

@@ -155,32 +155,32 @@ class Floppy(Board):
 
 class ArchiveCheck(Board):
     def test_an_archive_that_does_not_read_back_replaces_nothing(self):
-        """An unzip that spoils the archive it is given to test, then tests
-        it: the damage is real, and unzip's own test finds it."""
+        """The new archive cannot be read back (an I/O error injected at
+        its first read, found in a traced run): the old one stays."""
         write_board(self.drive_c, 60_000)
-        fake = self.mkdir("bin")
-        harness.write_file(os.path.join(fake, "unzip"), (
-            "#!/bin/sh\n"
-            "for last; do :; done\n"
-            "if [ \"$1\" = -t ]; then\n"
-            "  printf 'XXXXXXXX' | dd of=\"$last\" bs=1 seek=200 conv=notrunc 2>/dev/null\n"
-            "fi\n"
-            "exec /usr/bin/unzip \"$@\"\n").encode())
-        os.chmod(os.path.join(fake, "unzip"), 0o755)
         old = harness.write_file(self.c("OLD.MSG"), b"last night's messages\r\n")
         subprocess.run(["zip", "-qj", self.a("BBSMSG.ZIP"), old], check=True)
         old_archive = harness.read_file(self.a("BBSMSG.ZIP"))
         line = 'PKZIP.EXE -EX "A:\\BBSMSG.ZIP" "C:\\RG\\MSGS\\*.*"'
-        run = harness.run([harness.binary("doscmd"), "/C", line], cwd=self.main,
-                          env=self.env(PATH=f"{fake}:/usr/bin:/bin"))
+        doscmd = harness.binary("doscmd")
+        trace = os.path.join(self.top, "reads")
+        harness.run(["strace", "-f", "-qq", "-y", "-e", "trace=pread64", "-o", trace, doscmd,
+                     "/C", line], cwd=self.main, env=self.env())
+        with open(trace, errors="replace") as reads:
+            calls = [l for l in reads if "pread64(" in l]
+        first = next(i for i, l in enumerate(calls, 1) if "/.doscmd-" in l)
+        harness.write_file(self.a("BBSMSG.ZIP"), old_archive)
+        run = harness.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                           f"inject=pread64:error=EIO:when={first}+", doscmd, "/C", line],
+                          cwd=self.main, env=self.env())
         self.assertEqual(run.returncode, 5, run.stdout)
         self.assertTrue(run.stdout.endswith(b"Archive damaged - BBSMSG.ZIP not made\r\n"),
                         run.stdout)
         self.assertEqual(os.listdir(self.drive_a), ["BBSMSG.ZIP"])
         self.assertEqual(harness.read_file(self.a("BBSMSG.ZIP")), old_archive)
 
-        # The real unzip passes the same archive.
-        run = harness.run([harness.binary("doscmd"), "/C", line], cwd=self.main, env=self.env())
+        # Untraced, the same archive is made, and Info-ZIP's unzip passes it.
+        run = harness.run([doscmd, "/C", line], cwd=self.main, env=self.env())
         self.assertEqual(run.returncode, 0, run.stdout)
         self.assertEqual(subprocess.run(["unzip", "-tqq", self.a("BBSMSG.ZIP")]).returncode, 0)
 

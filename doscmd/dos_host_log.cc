@@ -20,9 +20,11 @@ bool appendLogLine(const std::string& file, std::string_view line) {
   return written == static_cast<ssize_t>(line.size()) && closed;
 }
 
-void reportLogFailure() {
-  static constexpr char kLine[] = "doscmd: the log that DOSCMD_LOG names cannot be written\n";
-  ssize_t written = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+void reportLogFailure(std::string_view variable) {
+  std::string line = "doscmd: the log that ";
+  line += variable;
+  line += " names cannot be written\n";
+  ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
   static_cast<void>(written);
 }
 

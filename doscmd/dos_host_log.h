@@ -11,8 +11,9 @@ namespace archset {
 // False when the file cannot be opened or the line is not written whole.
 bool appendLogLine(const std::string& file, std::string_view line);
 
-// Says on standard error that the log could not be written, so that the
-// missing line is never a silent one.
-void reportLogFailure();
+// Says on standard error that the log the environment variable `variable`
+// names could not be written, so that the missing line is never a silent
+// one.
+void reportLogFailure(std::string_view variable);
 
 }  // namespace archset

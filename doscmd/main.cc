@@ -46,8 +46,10 @@ int main(int argc, char** argv) {
   const int signal = archset::pendingSignal();
   if (std::optional<std::string> log = doscmd::commandLogFile(environment)) {
     const int status = signal != 0 ? 128 + signal : session.status;
-    if (!archset::appendLogLine(*log, doscmd::commandLogLine(std::time(nullptr), status, line))) {
-      archset::reportLogFailure();
+    const std::string run = doscmd::commandLogRun(environment).value_or("");
+    if (!archset::appendLogLine(*log,
+                                doscmd::commandLogLine(std::time(nullptr), status, line, run))) {
+      archset::reportLogFailure(doscmd::commandLogVariable(environment));
     }
   }
   // The command has removed its work folders; the signal ends the run.

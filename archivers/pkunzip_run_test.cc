@@ -49,8 +49,12 @@ TEST_F(Pkunzip, ExtractsEveryFileIntoTheFolder) {
 
 TEST_F(Pkunzip, RefusesAnArchiveWholeAndChangesNothing) {
   const std::string good = files.find("A:\\BBSMSG.ZIP")->bytes;
+  // The 2nd entry's CRC, in its local and its central header alike: the
+  // headers agree, and only its data can tell.
   std::string badCrc = good;
-  badCrc[badCrc.find(std::string("PK\x01\x02", 4)) + 46 + 16 + 16] ^= 1;  // 2nd entry's CRC
+  const std::size_t central = badCrc.find(std::string("PK\x01\x02", 4));
+  badCrc[badCrc.find(std::string("PK\x01\x02", 4), central + 4) + 16] ^= 1;
+  badCrc[badCrc.find(std::string("PK\x03\x04", 4), 4) + 14] ^= 1;
   struct Case {
     const char* what;
     std::string archive;
@@ -98,8 +102,12 @@ TEST_F(Pkunzip, RefusesAnArchiveWholeAndChangesNothing) {
 
 TEST_F(Pkunzip, TestsAnArchiveWritingNothing) {
   const std::string good = files.find("A:\\BBSMSG.ZIP")->bytes;
+  // The 2nd entry's CRC, in its local and its central header alike: the
+  // headers agree, and only its data can tell.
   std::string badCrc = good;
-  badCrc[badCrc.find(std::string("PK\x01\x02", 4)) + 46 + 16 + 16] ^= 1;  // 2nd entry's CRC
+  const std::size_t central = badCrc.find(std::string("PK\x01\x02", 4));
+  badCrc[badCrc.find(std::string("PK\x01\x02", 4), central + 4) + 16] ^= 1;
+  badCrc[badCrc.find(std::string("PK\x03\x04", 4), 4) + 14] ^= 1;
   std::string badData = good;
   badData[30 + 11 + 5] ^= 0x55;  // inside the first entry's deflated data
   struct Case {

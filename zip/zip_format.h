@@ -18,6 +18,8 @@ inline constexpr std::uint16_t kZip64Extra = 0x0001;
 inline constexpr std::uint16_t kUnicodePathExtra = 0x7075;  // Info-ZIP's UTF-8 name
 inline constexpr std::uint16_t kTimeExtra = 0x5455;         // "UT": UTC times
 inline constexpr std::uint16_t kNtfsExtra = 0x000a;         // NTFS times
+inline constexpr std::uint16_t kUnixOwnerExtra = 0x7875;    // Info-ZIP's "ux": owner, group
+inline constexpr std::uint16_t kOldUnixExtra = 0x5855;      // Info-ZIP's older "UX"
 inline constexpr std::uint16_t kStored = 0;
 inline constexpr std::uint16_t kDeflated = 8;
 inline constexpr std::uint32_t kMax32 = 0xffffffff;
@@ -82,6 +84,11 @@ struct ZipEntry {
   // writer writes a UT field from it). nullopt: only the DOS words say,
   // in local time.
   std::optional<std::int64_t> utcTime;
+
+  // The Unix owner and group Info-ZIP's "ux" extra field holds (or the
+  // older "UX" one in its long form); nullopt when the entry has none
+  // (readDirectory sets them).
+  std::optional<std::uint32_t> uid, gid;
 
   // A Unix host's symbolic link, which is restored as nothing.
   bool isLink() const;

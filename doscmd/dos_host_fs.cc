@@ -559,6 +559,21 @@ class PosixDosHostFs final : public DosHostFs {
     return bytes;
   }
 
+  HostResult setModeAndTime(const std::string& path, std::optional<std::uint32_t> mode,
+                            bool readOnly, std::int64_t modified) override {
+    Descriptor file(retryOnInterrupt([&] {
+      return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    }));
+    struct stat st;
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0) return resultOf(errno);
+    if (!S_ISREG(st.st_mode)) return HostResult::failed;
+    struct timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(modified), 0}};
+    ::futimens(file.get(), times);  // a date that cannot be kept is no failure
+    mode_t bits = mode ? static_cast<mode_t>(*mode & 0777) : st.st_mode & 0777;
+    if (readOnly) bits &= ~static_cast<mode_t>(0222);
+    return ::fchmod(file.get(), bits) == 0 ? HostResult::done : resultOf(errno);
+  }
+
   HostResult giveOwner(const std::string& folder, const std::string& name, std::uint32_t uid,
                        std::uint32_t gid) override {
     if (user_ != 0) return HostResult::done;

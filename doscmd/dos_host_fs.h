@@ -173,6 +173,14 @@ class DosHostFs {
   virtual std::unique_ptr<zip::OutputFile> createFile(const std::string& path,
                                                       HostResult* failure) = 0;
 
+  // Gives the regular file `path` the permission bits `mode` (0777 at
+  // most; nullopt: those it was made with), less its write bits when
+  // `readOnly`, and the time of last change `modified` (seconds since the
+  // epoch). A symbolic link is not followed; a time the file system cannot
+  // keep is no failure.
+  virtual HostResult setModeAndTime(const std::string& path, std::optional<std::uint32_t> mode,
+                                    bool readOnly, std::int64_t modified) = 0;
+
   // Gives the file `name` of a folder the owner `uid` and the group `gid`
   // when this process may give files away (it runs as root), each only
   // when the host knows a user (a group) of that number; otherwise leaves

@@ -38,6 +38,7 @@ struct FakeNode {
   std::int64_t modified = 0;           // the time of last change, seconds since the epoch
   std::optional<zip::DosStamp> stamp;  // the date a finished new file was given
   bool flushed = false;                // put on the disk when it was finished
+  std::optional<std::uint32_t> mode;   // the permission bits setModeAndTime gave it
 };
 
 inline FakeNode folderNode() {
@@ -366,6 +367,22 @@ class FakeHostFs final : public archset::DosHostFs {
     return n->content.substr(offset, size);
   }
 
+  std::uint32_t madeMode = 0644;  // the permission bits a new file gets
+  archset::HostResult setModeAndTime(const std::string& path, std::optional<std::uint32_t> mode,
+                                     bool readOnly, std::int64_t modified) override {
+    onPath(path);
+    auto it = nodes_.find(path);
+    if (it == nodes_.end() || it->second.kind != archset::HostKind::file) {
+      return archset::HostResult::failed;
+    }
+    std::uint32_t bits = mode.value_or(it->second.mode.value_or(madeMode));
+    if (readOnly) bits &= ~0222u;
+    it->second.mode = bits;
+    it->second.modified = modified;
+    it->second.executable = (bits & 0111) != 0;
+    return archset::HostResult::done;
+  }
+
   bool asRoot = false;  // giveOwner changes owners
   std::set<std::uint32_t> users = {0};
   std::set<std::uint32_t> groups = {0};
@@ -494,6 +511,7 @@ class FakeConsole final : public ConsoleIo {
  public:
   void write(std::string_view bytes) override { output += bytes; }
   std::optional<std::string> readLine() override {
+    onReadLine();
     if (answers.empty()) return std::nullopt;
     std::string line = answers.front();
     answers.pop_front();
@@ -505,6 +523,7 @@ class FakeConsole final : public ConsoleIo {
 
   std::string output;
   std::deque<std::string> answers;
+  std::function<void()> onReadLine = [] {};  // before each line is read
   bool terminal = false;
   int keyWaits = 0;
 };

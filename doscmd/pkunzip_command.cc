@@ -1,8 +1,8 @@
 #include "doscmd/pkunzip_command.h"
 
 #include <algorithm>
+#include <new>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "archivers/pkunzip_run.h"
@@ -12,10 +12,11 @@
 #include "doscmd/folder_index.h"
 #include "doscmd/host_lookup.h"
 #include "doscmd/work_folder.h"
-#include "doscmd/zip_directory.h"
+#include "doscmd/dos_time.h"
 #include "platform/dos_case.h"
 #include "platform/replace_question.h"
 #include "platform/shown_name.h"
+#include "zip/zip_reader.h"
 
 namespace doscmd {
 namespace {
@@ -24,11 +25,14 @@ using archset::FileMove;
 using archset::HostEntry;
 using archset::HostKind;
 using archset::HostResult;
-using archset::HostRunEnd;
+
+using zip::ExtractResult;
+using zip::ZipDirectory;
+using zip::ZipEntry;
 
 using Answer = archset::ReplaceAnswer;
 
-// unzip's own question about a file that exists, less its rename answer.
+// The question about a file that exists: [y]es, [n]o, [A]ll, [N]one.
 Answer askReplace(Session& session, std::string_view name) {
   for (;;) {
     session.console.write(archset::replaceQuestion(printableName(name)));
@@ -40,57 +44,6 @@ Answer askReplace(Session& session, std::string_view name) {
     }
     if (std::optional<Answer> answer = archset::replaceAnswer(*line)) return *answer;
     session.say(archset::invalidReplaceAnswer(printableName(*line)));
-  }
-}
-
-// Whether unzip's output, read in pieces of any size, ever says that it
-// skipped an entry; only the end of a piece is kept for the next.
-class SkipWatch {
- public:
-  void feed(std::string_view bytes) {
-    if (skipped_) return;
-    tail_.append(bytes);
-    skipped_ = tail_.find(kSkipping) != std::string::npos;
-    if (tail_.size() >= kSkipping.size()) tail_.erase(0, tail_.size() - (kSkipping.size() - 1));
-  }
-  bool skipped() const { return skipped_; }
-
- private:
-  static constexpr std::string_view kSkipping = "skipping: ";
-  std::string tail_;
-  bool skipped_ = false;
-};
-
-// Why unzip's run lost data, or nullopt when every entry was extracted. Its
-// exit status 1 is a warning only (an absolute path stripped, a link left
-// as a file) unless it skipped an entry (a password or method it lacks).
-std::optional<std::pair<ExitStatus, std::string_view>> unzipFailure(const HostRunEnd& end,
-                                                                    bool skipped) {
-  using How = HostRunEnd::How;
-  if (end.how == How::bySignal) return std::pair{kArchiverFailed, kInterrupted};
-  if (end.code == 0) return std::nullopt;
-  if (end.code == 1) {
-    if (!skipped) return std::nullopt;
-    return std::pair{kArchiverFailed,
-                     std::string_view("Archive has entries that cannot be extracted")};
-  }
-  switch (end.code) {
-    case 2:
-    case 3:
-    case 9:  // no central directory to find: not a ZIP archive, or cut short
-    case 51:
-      return std::pair{kArchiverFailed, kArchiveDamaged};
-    case 50:
-      return std::pair{kDiskFull, kInsufficientDiskSpace};
-    case 80:
-      return std::pair{kArchiverFailed, kInterrupted};
-    case 81:
-    case 82:
-      return std::pair{kArchiverFailed,
-                       std::string_view("Archive has entries that cannot be extracted")};
-    default:
-      if (end.code >= 4 && end.code <= 8) return std::pair{kArchiverFailed, kInsufficientMemory};
-      return std::pair{kArchiverFailed, std::string_view("Archiver failed")};
   }
 }
 
@@ -106,10 +59,15 @@ class Restore {
         notExtracted_(" - " + printableName(archive_.name) + " not extracted") {}
 
   // The steps of a restore; each says why when it stops it.
-  void run(const std::string& unzip) {
-    if (!readTarget() || !readArchive() || !makeWork() || !extract(unzip) || !checkNames() ||
-        !plan() || !giveOwners() || !flush()) {
-      return;
+  void run() {
+    try {
+      if (!readTarget() || !readArchive() || !makeWork() || !extract() || !plan() ||
+          !giveOwners() || !flush()) {
+        return;
+      }
+    } catch (const std::bad_alloc&) {
+      // Nothing has moved yet: the work goes with everything in it.
+      return refuse(kArchiverFailed, kInsufficientMemory);
     }
     putInPlace();
   }
@@ -149,32 +107,58 @@ class Restore {
 
   // The archive's own list of entries: each regular file must be one that
   // this host can make under its name exactly (without its folders), and
-  // none may need a password. Nothing is extracted otherwise.
+  // none may need a password or a method this host lacks. Nothing is
+  // extracted otherwise.
   bool readArchive() {
-    const std::string path = joinHostPath(archive_.folder, archive_.name);
-    std::optional<std::uint64_t> size = session_.fs.fileSize(path);
-    std::optional<std::vector<ZipEntry>> entries;
-    if (size) {
-      entries = readZipDirectory(*size, [&](std::uint64_t offset, std::size_t count) {
-        return session_.fs.readBytes(path, offset, count);
-      });
+    archset::HostResult failure = archset::HostResult::failed;
+    in_ = session_.fs.openFile(joinHostPath(archive_.folder, archive_.name), &failure);
+    if (!in_) {
+      if (failure == archset::HostResult::noDescriptors) refuse(kCannotDo, kTooManyOpenFiles);
+      else if (failure == archset::HostResult::busy) refuse(kCannotDo, kSharingViolation);
+      else refuse(kArchiverFailed, kArchiveDamaged);
+      return false;
     }
-    if (!entries) {
+    ZipDirectory directory = zip::readDirectory(*in_);
+    if (directory.problem != ZipDirectory::Problem::none) {
       refuse(kArchiverFailed, kArchiveDamaged);
       return false;
     }
-    for (ZipEntry& entry : *entries) {
-      if (entry.encrypted) {
-        refuse(kArchiverFailed, printableName(entry.name) + " is encrypted");
+    for (ZipEntry& entry : directory.entries) {
+      const std::string fullName = entry.utf8Name();
+      if (entry.flags & (zip::kEncrypted | zip::kStrongEncryption)) {
+        refuse(kArchiverFailed, printableName(fullName) + " is encrypted");
         return false;
       }
-      if (entry.isFolder()) continue;
-      std::string name = entry.lastName();
-      if (!canBeMade(name) || !byName_.try_emplace(name, std::move(entry)).second) {
-        return refuseFor(name.empty() ? entry.name : name);
+      // A DOS host's names may separate their folders with "\", which no
+      // DOS name holds; elsewhere it is part of the name.
+      const std::string_view separators = (entry.madeBy >> 8) == 0 ? "/\\" : "/";
+      if (!fullName.empty() && separators.find(fullName.back()) != std::string::npos) continue;
+      const std::size_t cut = fullName.find_last_of(separators);
+      std::string name = cut == std::string::npos ? fullName : fullName.substr(cut + 1);
+      if (!canBeMade(name)) return refuseFor(name.empty() ? fullName : name);
+      const bool regular = isRegularFile(entry);
+      if (regular && !zip::isSupported(entry)) {
+        session_.say("  Cannot be extracted: " + printableName(fullName));
+        refuse(kArchiverFailed, "Archive has entries that cannot be extracted");
+        return false;
+      }
+      made_.push_back({name, regular});
+      if (!byName_.try_emplace(std::move(name), std::move(entry)).second) {
+        return refuseFor(made_.back().name);
       }
     }
+    std::sort(made_.begin(), made_.end(),
+              [](const Made& a, const Made& b) { return a.name < b.name; });
     return true;
+  }
+
+  // A file, as a Unix host's mode says (when it says anything): links,
+  // folders without a trailing "/", devices and pipes are restored as
+  // nothing.
+  static bool isRegularFile(const ZipEntry& entry) {
+    if (entry.isLink()) return false;
+    const std::uint32_t type = (entry.externalAttributes >> 16) & 0170000;
+    return !entry.madeOnUnix() || type == 0 || type == 0100000;
   }
 
   // A name this host can give a file as it is, and that no later run
@@ -184,8 +168,8 @@ class Restore {
            name.find('\0') == std::string::npos && !archset::isWorkName(name);
   }
 
-  // Into a folder without files (a restore onto a new disk), unzip works
-  // in a folder beside it that then takes its place whole, with the
+  // Into a folder without files (a restore onto a new disk), the files are
+  // extracted in a folder beside it that then takes its place whole, with the
   // folders it held; otherwise inside it, and each file is moved in.
   // Either way the work stays on the target's file system and inside its
   // drive.
@@ -206,74 +190,93 @@ class Restore {
     return true;
   }
 
-  // unzip, with names kept as they are (control bytes included), without
-  // the entries' folders. The folder part of the archive's path is taken
-  // literally by unzip; only its last name is matched as a pattern. unzip
-  // has nothing to read and no terminal: it can ask nothing (a full disk
-  // is then its "no").
-  bool extract(const std::string& unzip) {
-    std::string archiveArg = joinHostPath(archive_.folder, escapeUnzipWildcards(archive_.name));
-    SkipWatch output;
-    archset::HostRun run{unzip,
-                         {"-q", "-^", "-j", "-o", "-d", workPath(), "--", archiveArg},
-                         {"UNZIP", "UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"},
-                         std::nullopt,
-                         [&](std::string_view bytes) { output.feed(bytes); }};
-    HostRunEnd end = session_.spawn.run(run);
-    if (end.how == HostRunEnd::How::notStarted) {
-      failStart(session_, end.code, notExtracted_);
-      return false;
+  // Every file of the archive unpacked into the work folder under its own
+  // name, with its mode, read-only attribute and time, and checked (its
+  // size and CRC): one that fails stops the restore before anything moves.
+  bool extract() {
+    for (const Made& file : made_) {
+      if (!file.regular) continue;
+      const ZipEntry& entry = byName_.at(file.name);
+      const std::string path = joinHostPath(workPath(), file.name);
+      archset::HostResult failure = archset::HostResult::failed;
+      std::unique_ptr<zip::OutputFile> out = session_.fs.createFile(path, &failure);
+      if (!out) return refuseForHost(file.name, failure);
+      zip::HostError error = zip::HostError::none;
+      ExtractResult result = zip::extractEntry(
+          *in_, entry, entry.dataOffset,
+          [&](std::string_view piece) {
+            error = out->write(piece);
+            return error == zip::HostError::none;
+          },
+          [&] { return session_.signalled() != 0; });
+      if (result == ExtractResult::done) {
+        error = out->finish(std::nullopt, false);
+        if (error != zip::HostError::none) result = ExtractResult::writeFailed;
+      }
+      out.reset();
+      switch (result) {
+        case ExtractResult::done:
+          break;
+        case ExtractResult::damaged:
+        case ExtractResult::unreadable:
+          refuse(kArchiverFailed, kArchiveDamaged);
+          return false;
+        case ExtractResult::interrupted:
+          refuse(kArchiverFailed, kInterrupted);
+          return false;
+        case ExtractResult::writeFailed:
+          return refuseForWrite(file.name, error);
+      }
+      const std::int64_t modified =
+          entry.utcTime ? *entry.utcTime : archset::secondsOf(zip::DosStamp{entry.time, entry.date});
+      if (session_.fs.setModeAndTime(path, entry.unixMode(), entry.isReadOnly(), modified) !=
+          archset::HostResult::done) {
+        return refuseFor(file.name);
+      }
     }
+    in_.reset();
     if (session_.signalled() != 0) {
       refuse(kArchiverFailed, kInterrupted);
       return false;
     }
-    if (auto failure = unzipFailure(end, output.skipped())) {
-      refuse(failure->first, failure->second);
-      return false;
-    }
     return true;
   }
 
-  // What unzip made is the archive's list, name for name: else a name was
-  // changed on the way, and the archive is refused with the entry it lost.
-  bool checkNames() {
-    std::optional<std::vector<HostEntry>> listed = session_.fs.list(workPath());
-    if (!listed) {
-      refuse(kCannotDo, kFileCreationError);
+  // A file that could not be made or written: a full disk and too few
+  // descriptors say so, anything else names the file.
+  bool refuseForHost(const std::string& name, archset::HostResult failure) {
+    if (failure == archset::HostResult::noSpace) return refuseForWrite(name, zip::HostError::diskFull);
+    if (failure == archset::HostResult::noDescriptors) {
+      return refuseForWrite(name, zip::HostError::tooManyFiles);
+    }
+    return refuseFor(name);
+  }
+  bool refuseForWrite(const std::string& name, zip::HostError error) {
+    if (error == zip::HostError::diskFull) {
+      refuse(kDiskFull, kInsufficientDiskSpace);
       return false;
     }
-    made_ = std::move(*listed);
-    sortByName(made_);
-    for (const HostEntry& entry : made_) {
-      if (!byName_.count(entry.name)) return refuseFor(entry.name);
+    if (error == zip::HostError::tooManyFiles) {
+      refuse(kCannotDo, kTooManyOpenFiles);
+      return false;
     }
-    // A folder's names are unique, and each is one of the archive's: as
-    // many as the archive has means all of them.
-    if (made_.size() == byName_.size()) return true;
-    std::unordered_set<std::string_view> found;
-    for (const HostEntry& entry : made_)
-      found.insert(entry.name);
-    for (const auto& [name, entry] : byName_) {
-      if (!found.count(name)) return refuseFor(name);
-    }
-    return true;
+    return refuseFor(name);
   }
 
-  // Decides for every file unzip made where it goes in the target, asking
+  // Decides for every file extracted where it goes in the target, asking
   // about files that were there before (every question before anything is
   // moved). A name matches an existing file of another letter case only
   // when the archive holds no other name of that spelling: names that
   // differ in case only are each restored as themselves.
   bool plan() {
     std::unordered_map<std::string, int> spellings;
-    for (const HostEntry& entry : made_) {
-      if (entry.kind == HostKind::file) ++spellings[archset::upperAscii(entry.name)];
+    for (const Made& entry : made_) {
+      if (entry.regular) ++spellings[archset::upperAscii(entry.name)];
     }
     std::optional<Answer> always;  // after [A]ll or [N]one
     bool inTheWay = false;
-    for (const HostEntry& entry : made_) {
-      if (entry.kind != HostKind::file) {
+    for (const Made& entry : made_) {
+      if (!entry.regular) {
         session_.say("  Skipping: " + printableName(entry.name));
         continue;
       }
@@ -367,13 +370,7 @@ class Restore {
     }
   }
 
-  bool swapWhole() {
-    for (const HostEntry& entry : made_) {
-      if (entry.kind != HostKind::file)
-        session_.fs.removeTree(joinHostPath(workPath(), entry.name));
-    }
-    return session_.fs.replaceFolder(workPath(), target_);
-  }
+  bool swapWhole() { return session_.fs.replaceFolder(workPath(), target_); }
 
   void sayExtracted() {
     for (const FileMove& placement : placements_)
@@ -392,35 +389,19 @@ class Restore {
   const std::string notExtracted_;
   bool holdsOnlyFolders_ = false;                     // the target held no files (and nothing else)
   std::optional<FolderIndex> index_;                  // the target as it was
-  std::unordered_map<std::string, ZipEntry> byName_;  // the archive's files by host name
+  std::unique_ptr<zip::InputFile> in_;                // the archive, until it is extracted
+  std::unordered_map<std::string, ZipEntry> byName_;  // the archive's entries by host name
+  struct Made {
+    std::string name;  // its host name
+    bool regular;      // a file; anything else is left out
+  };
+  std::vector<Made> made_;  // every entry but folders, in name order
   std::optional<WorkFolder> work_;
-  bool besideTarget_ = false;    // the work folder is the target's neighbour
-  std::vector<HostEntry> made_;  // what unzip made, in name order
+  bool besideTarget_ = false;  // the work folder is the target's neighbour
   std::vector<FileMove> placements_;
 };
 
 }  // namespace
-
-std::string escapeUnzipWildcards(std::string_view name) {
-  std::string escaped;
-  for (char c : name) {
-    switch (c) {
-      case '*':
-      case '?':
-      case '[':
-        escaped += '[';
-        escaped += c;
-        escaped += ']';
-        break;
-      case '\\':
-        escaped += "\\\\";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
 
 void runPkunzip(Session& session, const std::vector<Word>& args) {
   // A test of an archive is the archivers' own.
@@ -428,8 +409,6 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
       archset::equalsIgnoringCase(args.front().text, "-T")) {
     return runArchiver(session, archivers::runPkunzip, args);
   }
-  std::optional<std::string> unzip = session.spawn.findProgram("unzip");
-  if (!unzip) return session.fail(kNotFound, kBadCommand);
   if (!checkArguments(session, args, '-', 2)) return;
 
   std::optional<ArchiveFile> archive = locateArchive(session, args.front(), kFileNotFound);
@@ -443,7 +422,7 @@ void runPkunzip(Session& session, const std::vector<Word>& args) {
   if (!target) return session.fail(kNotFound, kPathNotFound);
 
   const bool isRoot = *target == parsed.path.drive->root;
-  Restore(session, std::move(*archive), std::move(*target), isRoot).run(*unzip);
+  Restore(session, std::move(*archive), std::move(*target), isRoot).run();
 }
 
 }  // namespace doscmd

@@ -6,50 +6,79 @@
 
 #include <gtest/gtest.h>
 
+#include "doscmd/dos_time.h"
 #include "doscmd/fake_host.h"
-#include "doscmd/zip_bytes_for_test.h"
+#include "zip/zip_fixture_for_test.h"
 
 namespace doscmd {
 namespace {
 
 using Args = std::vector<std::string>;
 
-// Drive A: holds the archive; unzip, faked, makes what a hostile archive
-// can make in the folder it is given: files, a link, a folder.
+constexpr std::uint16_t kMadeOnUnix = 0x0314, kMadeOnDos = 0x0014;
+
+// A file entry as a Unix host's archiver makes it: its name as bytes, its
+// mode kept.
+zip::RawEntry unixEntry(std::string name, const std::string& content,
+                        std::uint32_t mode = 0100644) {
+  zip::RawEntry entry = zip::deflatedEntry(std::move(name), content);
+  entry.madeBy = kMadeOnUnix;
+  entry.externalAttributes = mode << 16;
+  return entry;
+}
+
+std::string archiveOf(const std::vector<zip::RawEntry>& entries) {
+  return zip::layOut(entries).bytes;
+}
+
+// Files of these names, each holding "new " and its name.
+std::string archiveOfNames(const std::vector<std::string>& names) {
+  std::vector<zip::RawEntry> entries;
+  for (const std::string& name : names)
+    entries.push_back(unixEntry(name, "new " + name));
+  return archiveOf(entries);
+}
+
+// Drive A: holds an archive of what a hostile archive can hold: files, a
+// link, a folder without its "/".
+std::string boardArchive() {
+  return archiveOf({unixEntry("GENERAL.MSG", "new general"), unixEntry("two", "new two"),
+                    unixEntry("evil", "/etc/passwd", 0120777), unixEntry("sub", "", 040755)});
+}
+
 class PkunzipTest : public ::testing::Test {
  protected:
   PkunzipTest() {
-    host_.fs.addFile("/a/BBSMSG.ZIP",
-                     testing::zipBytes(testing::zipEntries({"GENERAL.MSG", "two", "evil", "sub"})));
+    host_.fs.addFile("/a/BBSMSG.ZIP", boardArchive());
     host_.fs.addFolder("/c/RG/MSGS");
     host_.fs.cwd = "/a";
-    host_.spawn.onRun = [this](const archset::HostRun& run) {
-      const std::string& work = run.args.at(5);
-      host_.fs.addFile(work + "/GENERAL.MSG", "new general");
-      host_.fs.addFile(work + "/two", "new two");
-      host_.fs.addOther(work + "/evil");
-      host_.fs.addFolder(work + "/sub");
-      host_.fs.addFile(work + "/sub/deep", "deep");
+  }
+  // A restore starts no program.
+  ~PkunzipTest() override { EXPECT_TRUE(host_.spawn.runs.empty()); }
+
+  // Records where each file named `name` was made.
+  void watchWhereMade(const std::string& name) {
+    host_.fs.onPath = [this, name](const std::string& path) {
+      if (path.ends_with("/" + name) && path.find("/.doscmd-") != std::string::npos &&
+          std::find(made_.begin(), made_.end(), path) == made_.end()) {
+        made_.push_back(path);
+      }
     };
   }
 
   testing::FakeHost host_;
+  std::vector<std::string> made_;
 };
 
 TEST_F(PkunzipTest, OnlyRegularFilesReachTheTarget) {
+  watchWhereMade("two");
   EXPECT_EQ(host_.run("PKUNZIP.EXE BBSMSG.ZIP \"C:\\RG\\MSGS\""),
             "  Skipping: evil\r\n  Skipping: sub\r\n  Extracting: GENERAL.MSG\r\n"
             "  Extracting: two\r\n");
-  ASSERT_EQ(host_.spawn.runs.size(), 1u);
-  const auto& run = host_.spawn.runs[0];
-  EXPECT_EQ(run.program, "/usr/bin/unzip");
-  // Into an empty folder: unzip works beside it, and the work takes its
-  // place whole.
-  EXPECT_EQ(run.args,
-            (Args{"-q", "-^", "-j", "-o", "-d", "/c/RG/.doscmd-000001", "--", "/a/BBSMSG.ZIP"}));
+  // Into an empty folder: the files are extracted beside it, and the work
+  // takes its place whole.
+  EXPECT_EQ(made_, (Args{"/c/RG/.doscmd-000001/two"}));
   EXPECT_EQ(host_.fs.replacements, 1);
-  EXPECT_EQ(run.unset, (Args{"UNZIP", "UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"}));
-  EXPECT_FALSE(run.input);  // nothing to read: unzip can never be answered
   EXPECT_EQ(host_.status, kDone);
   // The private folder and whatever was not moved out of it are gone.
   EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/GENERAL.MSG", "/c/RG/MSGS/two"}));
@@ -61,9 +90,9 @@ TEST_F(PkunzipTest, OnlyRegularFilesReachTheTarget) {
 TEST_F(PkunzipTest, AFolderOfFoldersOnlyIsReplacedWholeWithItsFolders) {
   host_.fs.addFile("/c/RG/MSGS/GENERAL.MSG", "restored before");
   host_.fs.addFolder("/c/RG/DATA");
+  watchWhereMade("two");
   host_.run("PKUNZIP BBSMSG.ZIP C:\\RG");
-  ASSERT_EQ(host_.spawn.runs.size(), 1u);
-  EXPECT_EQ(host_.spawn.runs[0].args.at(5), "/c/.doscmd-000001");
+  EXPECT_EQ(made_, (Args{"/c/.doscmd-000001/two"}));
   EXPECT_EQ(host_.fs.replacements, 1);
   EXPECT_EQ(host_.status, kDone);
   EXPECT_EQ(host_.fs.pathsBelow("/c/RG"),
@@ -77,14 +106,13 @@ TEST_F(PkunzipTest, IntoAFolderThatHoldsFilesOrIsADriveOrMountedEachFileIsMovedI
   host_.fs.addFolder("/c/RG/DATA");
   host_.fs.addFolder("/c/RG/EMPTY");
   host_.fs.addFile("/c/RG/DATA/OTHER.DAT", "kept");
+  watchWhereMade("two");
   host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\DATA");
   host_.run("PKUNZIP BBSMSG.ZIP C:\\");
   host_.fs.onOneFileSystem = false;
   host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\EMPTY");
-  ASSERT_EQ(host_.spawn.runs.size(), 3u);
-  EXPECT_EQ(host_.spawn.runs[0].args.at(5), "/c/RG/DATA/.doscmd-000001");
-  EXPECT_EQ(host_.spawn.runs[1].args.at(5), "/c/.doscmd-000002");
-  EXPECT_EQ(host_.spawn.runs[2].args.at(5), "/c/RG/EMPTY/.doscmd-000003");
+  EXPECT_EQ(made_, (Args{"/c/RG/DATA/.doscmd-000001/two", "/c/.doscmd-000002/two",
+                         "/c/RG/EMPTY/.doscmd-000003/two"}));
   EXPECT_EQ(host_.fs.replacements, 0);
   EXPECT_EQ(host_.fs.content("/c/RG/DATA/OTHER.DAT"), "kept");
   for (const char* folder : {"/c/RG/DATA", "/c", "/c/RG/EMPTY"})
@@ -94,9 +122,9 @@ TEST_F(PkunzipTest, IntoAFolderThatHoldsFilesOrIsADriveOrMountedEachFileIsMovedI
 TEST_F(PkunzipTest, AnEmptyFolderInAFolderThatTakesNoWorkGetsItsFilesMovedIn) {
   host_.fs.addFolder("/c/RG/NEW");
   host_.fs.unwritable = {"/c/RG"};
+  watchWhereMade("two");
   host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\NEW");
-  ASSERT_EQ(host_.spawn.runs.size(), 1u);
-  EXPECT_EQ(host_.spawn.runs[0].args.at(5), "/c/RG/NEW/.doscmd-000001");
+  EXPECT_EQ(made_, (Args{"/c/RG/NEW/.doscmd-000001/two"}));
   EXPECT_EQ(host_.fs.pathsBelow("/c/RG/NEW"), (Args{"/c/RG/NEW/GENERAL.MSG", "/c/RG/NEW/two"}));
   EXPECT_EQ(host_.status, kDone);
 }
@@ -107,12 +135,12 @@ TEST_F(PkunzipTest, WithoutAFolderIntoTheCurrentOne) {
   EXPECT_EQ(host_.fs.content("/c/RG/MSGS/GENERAL.MSG"), "new general");
 }
 
-TEST_F(PkunzipTest, TheArchiveNameIsEscapedFromUnzipsWildcards) {
+TEST_F(PkunzipTest, AnArchiveNameWithWildcardBytesIsTakenAsItIs) {
   host_.fs.addFile("/a/X[1] y.zip", host_.fs.content("/a/BBSMSG.ZIP"));
+  host_.fs.addFile("/a/X1 y.zip", "not this one");
   host_.run("PKUNZIP \"X[1] y.ZIP\" C:\\RG\\MSGS");
-  ASSERT_EQ(host_.spawn.runs.size(), 1u);
-  EXPECT_EQ(host_.spawn.runs[0].args.back(), "/a/X[[]1] y.zip");
-  EXPECT_EQ(escapeUnzipWildcards("a\\b]c[*?"), "a\\\\b]c[[][*][?]");
+  EXPECT_EQ(host_.status, kDone);
+  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), "new two");
 }
 
 struct AskCase {
@@ -177,7 +205,6 @@ TEST_F(PkunzipTest, Messages) {
   host_.fs.unreadable = {"/c/RG/SEALED"};
   for (const auto& [line, message] : cases)
     EXPECT_EQ(host_.run(line), message) << line;
-  EXPECT_TRUE(host_.spawn.runs.empty());
   EXPECT_EQ(host_.fs.privateFolders, 0);
 }
 
@@ -198,13 +225,11 @@ TEST_F(PkunzipTest, AnEntryInTheWayIsReportedAndLeftAlone) {
   EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/TWO"}));
 }
 
-TEST_F(PkunzipTest, WithoutUnzipTheCommandIsUnknownAndNothingIsLeftBehind) {
-  host_.spawn.programs.erase("unzip");
-  EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"), "Bad command or file name\r\n");
-  host_.spawn.programs["unzip"] = "/usr/bin/unzip";
-  host_.spawn.startFails = true;
-  EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"), "Bad command or file name\r\n");
-  EXPECT_TRUE(host_.fs.pathsBelow("/c/RG/MSGS").empty());
+TEST_F(PkunzipTest, NeedsNoUnzip) {
+  host_.spawn.programs.clear();
+  host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
+  EXPECT_EQ(host_.status, kDone);
+  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/GENERAL.MSG"), "new general");
 }
 
 TEST_F(PkunzipTest, AWorkFolderOnAFullDiskIsInsufficientDiskSpace) {
@@ -213,89 +238,120 @@ TEST_F(PkunzipTest, AWorkFolderOnAFullDiskIsInsufficientDiskSpace) {
   EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
             "Insufficient disk space - BBSMSG.ZIP not extracted\r\n");
   EXPECT_EQ(host_.status, kDiskFull);
-  EXPECT_TRUE(host_.spawn.runs.empty());
   EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/OLD.MSG"}));
 }
 
-TEST_F(PkunzipTest, AnUnzipThatCannotStartForWantOfDescriptorsIsTooManyOpenFiles) {
-  host_.spawn.startFails = true;
-  host_.spawn.startError = EMFILE;
-  EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
-            "Too many open files - BBSMSG.ZIP not extracted\r\n");
-  EXPECT_EQ(host_.status, kCannotDo);
-  EXPECT_TRUE(host_.fs.pathsBelow("/c/RG/MSGS").empty());
-  EXPECT_EQ(host_.fs.pathsBelow("/c/RG"), (Args{"/c/RG/MSGS"}));
-}
-
-struct UnzipCase {
-  archset::HostRunEnd end;
-  const char* output;  // what unzip wrote
+struct FailureCase {
+  const char* what;
+  std::function<void(testing::FakeHost&)> prepare;
   const char* message;
   ExitStatus status;
 };
 
-// Whatever ends unzip badly, nothing of the archive replaces or adds
+// Whatever stops the extraction, nothing of the archive replaces or adds
 // anything, and one line says why.
 TEST_F(PkunzipTest, AnArchiveIsRestoredWholeOrNotAtAll) {
-  using How = archset::HostRunEnd::How;
-  const UnzipCase cases[] = {
-      {{How::ended, 2},
-       "bad CRC",
-       "Archive damaged - BBSMSG.ZIP not extracted\r\n",
-       kArchiverFailed},
-      {{How::ended, 3}, "", "Archive damaged - BBSMSG.ZIP not extracted\r\n", kArchiverFailed},
-      {{How::ended, 9}, "", "Archive damaged - BBSMSG.ZIP not extracted\r\n", kArchiverFailed},
-      {{How::ended, 51}, "", "Archive damaged - BBSMSG.ZIP not extracted\r\n", kArchiverFailed},
-      {{How::ended, 50},
-       "disk full?",
-       "Insufficient disk space - BBSMSG.ZIP not extracted\r\n",
-       kDiskFull},
-      {{How::ended, 80}, "", "Interrupted - BBSMSG.ZIP not extracted\r\n", kArchiverFailed},
-      {{How::bySignal, 9}, "", "Interrupted - BBSMSG.ZIP not extracted\r\n", kArchiverFailed},
-      {{How::ended, 82},
-       "",
-       "Archive has entries that cannot be extracted - BBSMSG.ZIP not extracted\r\n",
-       kArchiverFailed},
-      {{How::ended, 1},
-       "   skipping: two   unable to get password\n",
-       "Archive has entries that cannot be extracted - BBSMSG.ZIP not extracted\r\n",
-       kArchiverFailed},
-      {{How::ended, 5}, "", "Insufficient memory - BBSMSG.ZIP not extracted\r\n", kArchiverFailed},
-      {{How::ended, 11}, "", "Archiver failed - BBSMSG.ZIP not extracted\r\n", kArchiverFailed},
+  auto archiveWith = [](zip::RawEntry broken) {
+    return [broken](testing::FakeHost& host) {
+      host.fs.addFile("/a/BBSMSG.ZIP",
+                      archiveOf({unixEntry("GENERAL.MSG", "new general"), broken}));
+    };
   };
-  host_.fs.addFile("/c/RG/MSGS/two", "old two");
-  host_.console.answers = {"A"};
-  for (const UnzipCase& c : cases) {
-    host_.spawn.end = c.end;
-    host_.spawn.output = c.output;
-    host_.console.terminal = true;
-    int waits = host_.console.keyWaits;
-    EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
+  zip::RawEntry badCrc = unixEntry("two", "new two");
+  badCrc.crc ^= 1;
+  zip::RawEntry longer = unixEntry("two", "new two");
+  longer.size = 3;  // it unpacks to more than it says
+  zip::RawEntry bzip2 = unixEntry("two", "new two");
+  bzip2.method = 12;
+  const std::string board = boardArchive();
+  const FailureCase cases[] = {
+      {"a wrong CRC", archiveWith(badCrc), "Archive damaged - BBSMSG.ZIP not extracted\r\n",
+       kArchiverFailed},
+      {"more than declared", archiveWith(longer),
+       "Archive damaged - BBSMSG.ZIP not extracted\r\n", kArchiverFailed},
+      {"cut short",
+       [&](testing::FakeHost& host) {
+         host.fs.addFile("/a/BBSMSG.ZIP", board.substr(0, board.size() - 10));
+       },
+       "Archive damaged - BBSMSG.ZIP not extracted\r\n", kArchiverFailed},
+      {"an unknown method", archiveWith(bzip2),
+       "  Cannot be extracted: two\r\nArchive has entries that cannot be extracted - BBSMSG.ZIP "
+       "not extracted\r\n",
+       kArchiverFailed},
+      {"a full disk", [](testing::FakeHost& host) { host.fs.room = 5; },
+       "Insufficient disk space - BBSMSG.ZIP not extracted\r\n", kDiskFull},
+      {"too few descriptors", [](testing::FakeHost& host) { host.fs.descriptorsOut = true; },
+       "Too many open files - BBSMSG.ZIP not extracted\r\n", kCannotDo},
+      {"a locked archive", [](testing::FakeHost& host) { host.fs.locked = {"/a/BBSMSG.ZIP"}; },
+       "Sharing violation - BBSMSG.ZIP not extracted\r\n", kCannotDo},
+      {"a break", [](testing::FakeHost& host) { host.signal = SIGINT; },
+       "Interrupted - BBSMSG.ZIP not extracted\r\n", kArchiverFailed},
+  };
+  for (const FailureCase& c : cases) {
+    testing::FakeHost host;
+    host.fs.addFile("/a/BBSMSG.ZIP", board);
+    host.fs.addFile("/c/RG/MSGS/two", "old two");
+    host.fs.cwd = "/a";
+    host.console.answers = {"A"};
+    host.console.terminal = true;
+    c.prepare(host);
+    EXPECT_EQ(host.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
               std::string(c.message) + "Press any key to continue . . .\r\n")
-        << c.end.code;
-    EXPECT_EQ(host_.status, c.status) << c.end.code;
-    EXPECT_EQ(host_.console.keyWaits, waits + 1);
-    EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/two"})) << c.end.code;
-    EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), "old two");
+        << c.what;
+    EXPECT_EQ(host.status, c.status) << c.what;
+    EXPECT_EQ(host.console.keyWaits, 1) << c.what;
+    EXPECT_EQ(host.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/two"})) << c.what;
+    EXPECT_EQ(host.fs.content("/c/RG/MSGS/two"), "old two") << c.what;
   }
   // Without a terminal there is nobody to wait for.
-  host_.console.terminal = false;
+  host_.fs.addFile("/a/BBSMSG.ZIP", "zip bytes");
   EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
-            "Archiver failed - BBSMSG.ZIP not extracted\r\n");
-  // A warning alone (backslashes read as folder separators) lost nothing.
-  host_.spawn.end = {How::ended, 1};
-  host_.spawn.output = "warning:  x\\y appears to use backslashes as path separators\n";
-  host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
-  EXPECT_EQ(host_.status, kDone);
-  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), "new two");
-  // A skipped entry is seen however much unzip wrote before it, and
-  // wherever the pieces of its output break.
-  host_.fs.addFile("/c/RG/MSGS/two", "old two");
-  host_.spawn.output = std::string(3 << 20, ' ') + "\n   skipping: two   unable to get password\n";
-  host_.spawn.outputPiece = 7;
-  EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
-            "Archive has entries that cannot be extracted - BBSMSG.ZIP not extracted\r\n");
-  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/two"), "old two");
+            "Archive damaged - BBSMSG.ZIP not extracted\r\n");
+  EXPECT_EQ(host_.console.keyWaits, 0);
+}
+
+struct ModeCase {
+  std::uint16_t madeBy;
+  std::uint32_t attributes;
+  std::uint32_t mode;  // the file's afterwards
+};
+
+// A Unix host's mode comes back without its set-id bits; otherwise the
+// file has the permissions any new file gets, less its write bits when it
+// was read-only. Its time is the exact one the archive keeps, else its DOS
+// time read as local time.
+TEST_F(PkunzipTest, EachFileGetsItsModeAndTime) {
+  const ModeCase cases[] = {
+      {kMadeOnUnix, 0100644u << 16, 0644}, {kMadeOnUnix, 0104755u << 16, 0755},
+      {kMadeOnUnix, 0106777u << 16, 0777}, {kMadeOnUnix, 0100444u << 16, 0444},
+      {kMadeOnUnix, 0100600u << 16, 0600}, {kMadeOnDos, 0x20, 0640},
+      {kMadeOnDos, 0x21, 0440},
+  };
+  host_.fs.madeMode = 0640;
+  for (const ModeCase& c : cases) {
+    zip::RawEntry exact = unixEntry("EXACT.DAT", "exact");
+    zip::RawEntry dos = unixEntry("DOS.DAT", "dos");
+    for (zip::RawEntry* entry : {&exact, &dos}) {
+      entry->madeBy = c.madeBy;
+      entry->externalAttributes = c.attributes;
+      entry->time = 0x6000;  // 12:00:00
+      entry->date = 0x5a21;  // 2025-01-01
+    }
+    exact.centralExtra = std::string("UT\x05\x00\x01", 5) + std::string("\x10\x32\x54\x76", 4);
+    host_.fs.addFile("/a/MODE.ZIP", archiveOf({exact, dos}));
+    host_.fs.removeTree("/c/RG/MSGS");
+    host_.fs.addFolder("/c/RG/MSGS");
+    host_.run("PKUNZIP MODE.ZIP C:\\RG\\MSGS");
+    ASSERT_EQ(host_.status, kDone) << std::oct << c.attributes;
+    for (const char* name : {"/c/RG/MSGS/EXACT.DAT", "/c/RG/MSGS/DOS.DAT"}) {
+      const testing::FakeNode* file = host_.fs.node(name);
+      ASSERT_TRUE(file);
+      EXPECT_EQ(file->mode, c.mode) << name << " " << std::oct << c.attributes;
+    }
+    EXPECT_EQ(host_.fs.node("/c/RG/MSGS/EXACT.DAT")->modified, 0x76543210);
+    EXPECT_EQ(host_.fs.node("/c/RG/MSGS/DOS.DAT")->modified,
+              archset::secondsOf(zip::DosStamp{0x6000, 0x5a21}));
+  }
 }
 
 TEST_F(PkunzipTest, AReplacedFileIsReplacedOnlyOnceTheNewOneIsOnTheDisk) {
@@ -332,11 +388,7 @@ struct CaseCase {
 // archive's only when the archive has no other spelling of that name.
 TEST_F(PkunzipTest, NamesThatDifferInCaseOnlyComeBackAsThemselves) {
   const std::vector<std::string> names = {"A.DAT", "A.dat", "a.dat"};
-  host_.fs.addFile("/a/CASE.ZIP", testing::zipBytes(testing::zipEntries(names)));
-  host_.spawn.onRun = [&](const archset::HostRun& run) {
-    for (const std::string& name : names)
-      host_.fs.addFile(run.args.at(5) + "/" + name, "new " + name);
-  };
+  host_.fs.addFile("/a/CASE.ZIP", archiveOfNames(names));
   const CaseCase cases[] = {
       {{}, {}, {}},
       {{"A.DAT", "A.dat", "a.dat"}, {"A"}, {"A.DAT"}},
@@ -364,20 +416,19 @@ TEST_F(PkunzipTest, NamesThatDifferInCaseOnlyComeBackAsThemselves) {
 }
 
 TEST_F(PkunzipTest, AnEncryptedEntryIsNamedAndNothingIsExtracted) {
-  host_.fs.addFile("/a/BBSMSG.ZIP", testing::zipBytes({testing::zipEntry("GENERAL.MSG"),
-                                                       testing::zipEntry("SECRET\x1b.DAT", true)}));
+  zip::RawEntry secret = zip::storedEntry("SECRET\x1b.DAT", "secret");
+  secret.flags = zip::kEncrypted;
+  host_.fs.addFile("/a/BBSMSG.ZIP", archiveOf({unixEntry("GENERAL.MSG", "general"), secret}));
   host_.console.terminal = true;
   EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
             "SECRET?.DAT is encrypted - BBSMSG.ZIP not extracted\r\n"
             "Press any key to continue . . .\r\n");
   EXPECT_EQ(host_.status, kArchiverFailed);
-  EXPECT_TRUE(host_.spawn.runs.empty());  // unzip never gets to ask for a password
   EXPECT_TRUE(host_.fs.pathsBelow("/c/RG/MSGS").empty());
-  // Not a ZIP archive at all: damaged, and unzip does not run either.
+  // Not a ZIP archive at all: damaged.
   host_.fs.addFile("/a/BBSMSG.ZIP", "zip bytes");
   EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
             "Archive damaged - BBSMSG.ZIP not extracted\r\nPress any key to continue . . .\r\n");
-  EXPECT_TRUE(host_.spawn.runs.empty());
 }
 
 // One file that cannot be replaced when the files move in: those moved
@@ -440,13 +491,12 @@ TEST_F(PkunzipTest, RunAsRootEachFileGetsTheOwnerTheArchiveHolds) {
     host_.fs.removeTree("/c/RG/MSGS");
     host_.fs.addFolder("/c/RG/MSGS");
     host_.fs.asRoot = c.asRoot;
-    host_.fs.addFile("/a/BBSMSG.ZIP",
-                     testing::zipBytes({testing::zipEntry("GENERAL.MSG", false, c.uid, c.gid),
-                                        testing::zipEntry("two")}));
-    host_.spawn.onRun = [this](const archset::HostRun& run) {
-      host_.fs.addFile(run.args.at(5) + "/GENERAL.MSG", "new general");
-      host_.fs.addFile(run.args.at(5) + "/two", "new two");
-    };
+    zip::RawEntry owned = unixEntry("GENERAL.MSG", "new general");
+    owned.centralExtra = std::string("ux\x0b\x00\x01\x04", 6);
+    zip::put32(owned.centralExtra, c.uid);
+    owned.centralExtra += '\x04';
+    zip::put32(owned.centralExtra, c.gid);
+    host_.fs.addFile("/a/BBSMSG.ZIP", archiveOf({owned, unixEntry("two", "new two")}));
     host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
     ASSERT_EQ(host_.status, kDone);
     const testing::FakeNode* file = host_.fs.node("/c/RG/MSGS/GENERAL.MSG");
@@ -461,11 +511,9 @@ TEST_F(PkunzipTest, ABreakDuringTheQuestionsMovesNothing) {
   host_.fs.addFile("/c/RG/MSGS/two", "old two");
   host_.console.answers = {};
   // The break arrives while the question waits: the read ends with it.
-  host_.spawn.onRun = [this, make = host_.spawn.onRun](const archset::HostRun& run) {
-    make(run);
-    host_.signal = SIGINT;
-  };
+  host_.console.onReadLine = [this] { host_.signal = SIGINT; };
   EXPECT_EQ(host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS"),
+            "  Skipping: evil\r\n  Skipping: sub\r\nreplace two? [y]es, [n]o, [A]ll, [N]one: "
             "Interrupted - BBSMSG.ZIP not extracted\r\n");
   EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS"), (Args{"/c/RG/MSGS/two"}));
   EXPECT_EQ(host_.status, kArchiverFailed);
@@ -475,11 +523,7 @@ TEST_F(PkunzipTest, TheTargetIsReadOnceAndAbandonedWorkIsRemoved) {
   std::vector<std::string> names;
   for (int i = 0; i < 200; ++i)
     names.push_back(std::string("F").append(std::to_string(i)));
-  host_.fs.addFile("/a/BBSMSG.ZIP", testing::zipBytes(testing::zipEntries(names)));
-  host_.spawn.onRun = [this](const archset::HostRun& run) {
-    for (int i = 0; i < 200; ++i)
-      host_.fs.addFile(run.args.at(5) + "/F" + std::to_string(i), "x");
-  };
+  host_.fs.addFile("/a/BBSMSG.ZIP", archiveOfNames(names));
   for (int i = 0; i < 100; ++i)
     host_.fs.addFile("/c/RG/MSGS/f" + std::to_string(i * 2), "old");
   host_.fs.addFolder("/c/RG/MSGS/.doscmd-zzzzzz");
@@ -489,12 +533,12 @@ TEST_F(PkunzipTest, TheTargetIsReadOnceAndAbandonedWorkIsRemoved) {
   host_.console.answers = {"N"};
   host_.fs.listings = 0;
   host_.run("PKUNZIP BBSMSG.ZIP C:\\RG\\MSGS");
-  EXPECT_EQ(host_.fs.listings, 2);  // the target and the work folder, once each
+  EXPECT_EQ(host_.fs.listings, 1);  // the target, once
   EXPECT_FALSE(host_.fs.exists("/c/RG/MSGS/.doscmd-zzzzzz"));
   EXPECT_TRUE(host_.fs.exists("/c/RG/MSGS/.doscmd-yyyyyy"));
   EXPECT_EQ(host_.fs.pathsBelow("/c/RG/MSGS").size(), 201u);  // 100 new, 100 kept, the busy one
   EXPECT_EQ(host_.fs.content("/c/RG/MSGS/f2"), "old");
-  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/F1"), "x");
+  EXPECT_EQ(host_.fs.content("/c/RG/MSGS/F1"), "new F1");
 }
 
 }  // namespace
@@ -504,72 +548,54 @@ namespace doscmd {
 namespace {
 
 struct NameCase {
-  std::vector<std::string> listed;  // the archive's entries
-  std::vector<std::string> made;    // what unzip made of them
-  std::string message;              // "" when it is restored
-  bool unzipRuns;
+  std::vector<zip::RawEntry> listed;  // the archive's entries
+  std::vector<std::string> made;      // the files restored, each holding "new ENTRY"
+  std::string message;                // "" when it is restored
 };
+
+zip::RawEntry entryMadeBy(std::uint16_t madeBy, std::string name, std::uint16_t flags = 0) {
+  zip::RawEntry entry = zip::storedEntry(name, "new " + name);
+  entry.madeBy = madeBy;
+  entry.flags = flags;
+  return entry;
+}
+zip::RawEntry onUnix(std::string name) { return entryMadeBy(kMadeOnUnix, std::move(name)); }
+zip::RawEntry onDos(std::string name) { return entryMadeBy(kMadeOnDos, std::move(name)); }
 
 // Every file comes back under the name it has in the archive, byte for
 // byte, or nothing of the archive does, and the message names the entry.
+// A name without the UTF-8 flag from a DOS host is code page 437.
 TEST(PkunzipNames, EachNameComesBackExactlyOrTheArchiveIsRefused) {
+  const std::string refused = "\r\nFile creation error - N.ZIP not extracted\r\n";
   const NameCase cases[] = {
-      {{"a\x01"
-        "b",
-        "a\nb", "ab", "d\x1b[31mX", "M\x81LLER.DAT"},
+      {{onUnix("a\x01"
+               "b"),
+        onUnix("a\nb"), onUnix("ab"), onUnix("d\x1b[31mX"), onUnix("M\x81LLER.DAT")},
        {"a\x01"
         "b",
         "a\nb", "ab", "d\x1b[31mX", "M\x81LLER.DAT"},
-       "",
-       true},
-      {{"DIR/", "DIR/x", "y"}, {"x", "y"}, "", true},  // folders are left out
-      // unzip changed names: the entries it lost are named.
-      {{"a\x01"
-        "b",
-        "ab"},
-       {"ab"},
-       "File creation error - a?b\r\nFile creation error - N.ZIP not extracted\r\n",
-       true},
-      {{"d\x1b[31mX"},
-       {"d[31mX"},
-       "File creation error - d[31mX\r\nFile creation error - N.ZIP not extracted\r\n",
-       true},
-      // Names this host cannot make, or two entries for one file: unzip
-      // never runs.
-      {{"ok", "x/.."},
-       {},
-       "File creation error - ..\r\nFile creation error - N.ZIP not extracted\r\n",
-       false},
-      {{"ok", std::string("nul\0l", 5)},
-       {},
-       "File creation error - nul?l\r\nFile creation error - N.ZIP not extracted\r\n",
-       false},
-      {{"ok", ".doscmd-abcdef"},
-       {},
-       "File creation error - .doscmd-abcdef\r\nFile creation error - N.ZIP not extracted\r\n",
-       false},
-      {{"A/same", "B/same"},
-       {},
-       "File creation error - same\r\nFile creation error - N.ZIP not extracted\r\n",
-       false},
-      {{std::string(256, 'n')},
-       {},
-       "File creation error - " + std::string(256, 'n') +
-           "\r\nFile creation error - N.ZIP not extracted\r\n",
-       false},
+       ""},
+      {{onUnix("DIR/"), onUnix("DIR/x"), onUnix("y")}, {"x", "y"}, ""},  // folders are left out
+      {{onDos("M\x81LLER.DAT"), onDos("\x8e\x99\x9a\xe1.TXT"), onDos("MSGS\\GENERAL.MSG")},
+       {"M\xc3\xbcLLER.DAT", "\xc3\x84\xc3\x96\xc3\x9c\xc3\x9f.TXT", "GENERAL.MSG"},
+       ""},
+      {{entryMadeBy(kMadeOnDos, "caf\xc3\xa9", zip::kUtf8Name)}, {"caf\xc3\xa9"}, ""},
+      // Names this host cannot make, or two entries for one file.
+      {{onUnix("ok"), onUnix("x/..")}, {}, "File creation error - .." + refused},
+      {{onUnix("ok"), onUnix(std::string("nul\0l", 5))}, {}, "File creation error - nul?l" + refused},
+      {{onUnix("ok"), onUnix(".doscmd-abcdef")}, {}, "File creation error - .doscmd-abcdef" + refused},
+      {{onUnix("A/same"), onUnix("B/same")}, {}, "File creation error - same" + refused},
+      {{onDos("A\\same"), onUnix("same")}, {}, "File creation error - same" + refused},
+      {{onUnix(std::string(256, 'n'))}, {}, "File creation error - " + std::string(256, 'n') + refused},
   };
   for (const NameCase& c : cases) {
     testing::FakeHost host;
-    host.fs.addFile("/a/N.ZIP", testing::zipBytes(testing::zipEntries(c.listed)));
+    host.fs.addFile("/a/N.ZIP", archiveOf(c.listed));
     host.fs.addFolder("/c/T");
     host.fs.addFile("/c/T/old", "old");
-    host.spawn.onRun = [&](const archset::HostRun& run) {
-      for (const std::string& name : c.made)
-        host.fs.addFile(run.args.at(5) + "/" + name, "new " + name);
-    };
     std::string output = host.run("PKUNZIP A:\\N.ZIP C:\\T");
-    const std::string& first = c.listed.front();
-    EXPECT_EQ(host.spawn.runs.size(), c.unzipRuns ? 1u : 0u) << first;
+    const std::string& first = c.listed.front().name;
+    EXPECT_TRUE(host.spawn.runs.empty());
     if (!c.message.empty()) {
       EXPECT_EQ(output, c.message) << first;
       EXPECT_EQ(host.status, kCannotDo) << first;
@@ -577,8 +603,12 @@ TEST(PkunzipNames, EachNameComesBackExactlyOrTheArchiveIsRefused) {
       continue;
     }
     EXPECT_EQ(host.status, kDone) << output;
-    for (const std::string& name : c.made)
-      EXPECT_EQ(host.fs.content("/c/T/" + name), "new " + name) << output;
+    std::vector<std::string> contents;
+    for (const zip::RawEntry& entry : c.listed) {
+      if (!entry.name.ends_with('/')) contents.push_back("new " + entry.name);
+    }
+    for (std::size_t i = 0; i < c.made.size(); ++i)
+      EXPECT_EQ(host.fs.content("/c/T/" + c.made[i]), contents.at(i)) << output;
     EXPECT_EQ(host.fs.pathsBelow("/c/T").size(), c.made.size() + 1);
   }
 }

@@ -164,8 +164,8 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
         zeros_zip = os.path.join(self.top, "zeros.zip")
 
         def zeros():
-            """BBSMSG.ZIP holding 400 MB of zero bytes, which unzip takes a
-            while to write; deflated once, copied for each case."""
+            """BBSMSG.ZIP holding 400 MB of zero bytes, which take a while to
+            write; deflated once, copied for each case."""
             if not os.path.exists(zeros_zip):
                 os.replace(self.archive("BBSMSG.ZIP", {"GENERAL.MSG": b"new messages\r\n" * 100,
                                                        "ZEROS.DAT": bytes(400_000_000)}),
@@ -186,11 +186,8 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
             harness.write_file(os.path.join(self.msgs, "GENERAL.MSG"), b"the good old messages\r\n")
             self.archive("BBSMSG.ZIP", big)
 
-        def kill_unzip(work_in):
-            return self.once_writing("unzip", work_in, signal.SIGKILL)
-
-        def signal_doscmd(number):
-            return self.once_writing("unzip", self.msgs, number, to_doscmd=True)
+        def signal_doscmd(number, work_in=self.msgs):
+            return self.once_writing(None, work_in, number, to_doscmd=True)
 
         empty = self.mkdir("bbs", "EMPTY")
         cases = [
@@ -200,13 +197,10 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
             # Into an empty folder the work is beside it, to take its place.
             ("damaged archive into an empty folder", damaged, None,
              b"Archive damaged - BBSMSG.ZIP not extracted\r\n", 5, "EMPTY"),
-            ("unzip killed, into an empty folder", zeros,
-             kill_unzip(self.drive_c), b"Interrupted - BBSMSG.ZIP not extracted\r\n", 5,
-             "EMPTY"),
+            ("break, into an empty folder", zeros, signal_doscmd(signal.SIGINT, self.drive_c),
+             b"Interrupted - BBSMSG.ZIP not extracted\r\n", -signal.SIGINT, "EMPTY"),
             ("full disk", full_disk, None,
              b"Insufficient disk space - BBSMSG.ZIP not extracted\r\n", 4),
-            ("unzip killed", zeros, kill_unzip(self.msgs),
-             b"Interrupted - BBSMSG.ZIP not extracted\r\n", 5),
             ("SIGTERM", zeros, signal_doscmd(signal.SIGTERM),
              b"Interrupted - BBSMSG.ZIP not extracted\r\n", -signal.SIGTERM),
             ("SIGHUP", zeros, signal_doscmd(signal.SIGHUP),
@@ -250,12 +244,11 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
     def test_work_that_a_killed_doscmd_left_is_removed_by_the_next_run(self):
         self.archive("BBSMSG.ZIP", {"ZEROS.DAT": bytes(300_000_000)})
         process = self.start('PKUNZIP BBSMSG.ZIP "C:\\MSGS"')
-        unzip = self.child_of(process, "unzip")
         work = self.work_folder(self.msgs)
+        wait_until(lambda: bytes_below(work) > 0, what="the restore's work")
         os.kill(process.pid, signal.SIGKILL)
         process.communicate(timeout=30)
-        # unzip dies with it, and leaves its work behind.
-        wait_until(lambda: not os.path.exists(f"/proc/{unzip}"), what="unzip to end")
+        # It leaves its work behind.
         self.assertTrue(os.path.isdir(work))
 
         # A run that works in another folder leaves it alone; the next one
@@ -351,7 +344,7 @@ class Faults(harness.ScratchDrives, unittest.TestCase):
             self.assertEqual(sorted(z.namelist()), names)
         self.assert_nothing_left(self.drive_a)
 
-        # Into an empty folder: the folder unzip filled takes its place, with
+        # Into an empty folder: the work folder, filled, takes its place, with
         # the permissions the folder had.
         target = self.mkdir("bbs", "BACK")
         os.chmod(target, 0o751)

@@ -226,33 +226,29 @@ class Limits(harness.ScratchDrives, unittest.TestCase):
             harness.write_file(self.a("BBSMSG.ZIP"), old)
         self.assertEqual(seen, ["told", "made"])
 
-    # -- archivers die with doscmd ---------------------------------------
+    # -- a killed archiver ------------------------------------------------
 
-    def test_no_archiver_outlives_a_killed_doscmd(self):
-        # PKZIP runs in doscmd's own process: only its work is left.
+    def test_a_killed_archiver_leaves_only_its_work(self):
+        # PKZIP and PKUNZIP run in doscmd's own process: killed, only their
+        # work is left, and the next run there removes it.
         cases = [
-            (None, PKZIP, lambda: harness.write_file(os.path.join(self.msgs, "BIG.DAT"),
-                                                     faults.incompressible(40_000_000, 9)),
+            (PKZIP, lambda: harness.write_file(os.path.join(self.msgs, "BIG.DAT"),
+                                               faults.incompressible(40_000_000, 9)),
              self.drive_a, 40_000_000),
-            ("unzip", 'PKUNZIP BBSMSG.ZIP "C:\\MSGS"', self.zeros_archive, self.msgs,
-             300_000_000),
+            ('PKUNZIP BBSMSG.ZIP "C:\\MSGS"', self.zeros_archive, self.msgs, 300_000_000),
         ]
-        for archiver, line, prepare, work_in, whole in cases:
-            with self.subTest(archiver or line):
+        for line, prepare, work_in, whole in cases:
+            with self.subTest(line):
                 prepare()
                 process = self.start(line)
-                pid = self.child_of(process, archiver) if archiver else process.pid
                 work = self.work_folder(work_in)
                 faults.wait_until(lambda: faults.bytes_below(work) > 0, what="the archiver's work")
                 os.kill(process.pid, signal.SIGKILL)
                 process.communicate(timeout=30)
-                faults.wait_until(lambda: not os.path.exists(f"/proc/{pid}"), timeout=10,
-                                  what=f"{archiver or 'doscmd'} to end with doscmd")
                 # It ended there, not when its work was done.
                 self.assertLess(faults.bytes_below(work), whole)
-                # The next run into that folder removes what was left.
                 self.assertTrue(os.path.isdir(work))
-                if archiver is None:
+                if line == PKZIP:
                     os.remove(os.path.join(self.msgs, "BIG.DAT"))
                     self.assertEqual(self.dos(PKZIP)[0], 0)
                 else:

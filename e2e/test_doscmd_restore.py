@@ -6,7 +6,9 @@ encrypted archive, and owners restored by root."""
 import os
 import subprocess
 import sys
+import struct
 import unittest
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -164,17 +166,37 @@ class Restore(harness.ScratchDrives, unittest.TestCase):
     def test_as_root_the_owners_come_back(self):
         source = self.source([b"NOBODY.DAT", b"ROOT.DAT"])
         os.chown(os.path.join(source, "NOBODY.DAT"), 65534, 65534)
-        self.dos(b'PKZIP -EX A:\\O.ZIP "C:\\SRC"\\*.*')
-        for folder in ("EMPTY", "OVER"):
-            with self.subTest(folder):
-                target = self.mkdir("drive c", folder)
-                if folder == "OVER":
-                    harness.write_file(os.path.join(target, "NOBODY.DAT"), b"old")
-                self.dos(b"PKUNZIP O.ZIP C:\\" + folder.encode(), stdin=b"A\n")
-                nobody = os.lstat(os.path.join(target, "NOBODY.DAT"))
-                self.assertEqual((nobody.st_uid, nobody.st_gid), (65534, 65534))
-                root = os.lstat(os.path.join(target, "ROOT.DAT"))
-                self.assertEqual((root.st_uid, root.st_gid), (0, 0))
+        subprocess.run(["zip", "-q", "-j", self.a("INFOZIP.ZIP"), os.path.join(source, "NOBODY.DAT"),
+                        os.path.join(source, "ROOT.DAT")], check=True)
+        self.dos(b'PKZIP -EX A:\\PKZIP.ZIP "C:\\SRC"\\*.*')
+        for archive in ("INFOZIP.ZIP", "PKZIP.ZIP"):
+            for folder in ("EMPTY", "OVER"):
+                with self.subTest(archive=archive, folder=folder):
+                    if not holds_owners(self.a(archive)):
+                        self.skipTest(archive + " holds no owners")
+                    target = self.mkdir("drive c", archive[:-4] + folder)
+                    if folder == "OVER":
+                        harness.write_file(os.path.join(target, "NOBODY.DAT"), b"old")
+                    self.dos(b"PKUNZIP " + archive.encode() + b" C:\\" +
+                             os.path.basename(target).encode(), stdin=b"A\n")
+                    nobody = os.lstat(os.path.join(target, "NOBODY.DAT"))
+                    self.assertEqual((nobody.st_uid, nobody.st_gid), (65534, 65534))
+                    root = os.lstat(os.path.join(target, "ROOT.DAT"))
+                    self.assertEqual((root.st_uid, root.st_gid), (0, 0))
+
+
+def holds_owners(path):
+    """Whether every entry of the archive has Info-ZIP's owner field (ux)."""
+    with zipfile.ZipFile(path) as archive:
+        for info in archive.infolist():
+            extra, found = info.extra, False
+            while len(extra) >= 4:
+                kind, size = struct.unpack("<HH", extra[:4])
+                found = found or kind == 0x7875
+                extra = extra[4 + size:]
+            if not found:
+                return False
+    return True
 
 
 if __name__ == "__main__":

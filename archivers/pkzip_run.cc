@@ -25,7 +25,7 @@ namespace {
 
 struct Source {
   std::string path, name;
-  DosStamp stamp;
+  FileDetails details;
 };
 
 // "  Not saved: NAME (WHY)", for a file left out of the archive.
@@ -80,7 +80,7 @@ Sources collectSources(ArchiverRun& run, const std::vector<Argument>& patterns,
       }
       // The archive keeps no folders: one name, one file, the first.
       if (!taken.insert(entry.name).second) continue;
-      sources.files.push_back(Source{std::move(path), entry.name, entry.stamp});
+      sources.files.push_back(Source{std::move(path), entry.name, entry.details});
     }
   }
   return sources;
@@ -191,7 +191,7 @@ int makeArchive(ArchiverRun& run, const std::vector<Argument>& args, std::string
       continue;
     }
     run.say("  Adding: " + printableName(source.name));
-    switch (writer.addFile(source.name, source.stamp, *in)) {
+    switch (writer.addFile(source.name, source.details, *in)) {
       case ZipWriter::Result::done:
         added.insert(source.name);
         break;

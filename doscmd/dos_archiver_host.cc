@@ -4,8 +4,8 @@
 #include <new>
 
 #include "doscmd/dos_path.h"
-#include "doscmd/dos_time.h"
 #include "doscmd/host_lookup.h"
+#include "doscmd/local_time.h"
 
 namespace doscmd {
 
@@ -85,7 +85,9 @@ std::optional<std::vector<FolderEntry>> DosArchiverFiles::list(const std::string
       if (file->kind == HostKind::file) {
         listedEntry.kind = EntryKind::file;
         listedEntry.size = file->size;
-        listedEntry.stamp = archset::dosStampOf(file->modified);
+        listedEntry.details =
+            zip::FileDetails{archset::localDosStamp(file->modified), file->modified,
+                             !file->writable, zip::FileOwner{file->uid, file->gid}};
       }
     }
     entries.push_back(std::move(listedEntry));

@@ -250,6 +250,24 @@ std::optional<std::int64_t> utcTimeOf(std::string_view extra) {
   return std::nullopt;
 }
 
+// The owner an Info-ZIP Unix extra field ("ux", version 1) gives: the
+// user's and the group's numbers, each of 1 to 4 bytes.
+std::optional<FileOwner> ownerOf(std::string_view extra) {
+  std::optional<std::string_view> ux = extraField(extra, kUnixOwnerExtra);
+  if (!ux || ux->size() < 2 || (*ux)[0] != 1) return std::nullopt;
+  auto number = [&](std::size_t at, std::size_t size) {
+    std::uint32_t value = 0;
+    for (std::size_t i = size; i-- > 0;)
+      value = (value << 8) | static_cast<unsigned char>((*ux)[at + i]);
+    return value;
+  };
+  const std::size_t uidSize = static_cast<unsigned char>((*ux)[1]);
+  if (uidSize < 1 || uidSize > 4 || ux->size() < 3 + uidSize) return std::nullopt;
+  const std::size_t gidSize = static_cast<unsigned char>((*ux)[2 + uidSize]);
+  if (gidSize < 1 || gidSize > 4 || ux->size() < 3 + uidSize + gidSize) return std::nullopt;
+  return FileOwner{number(2, uidSize), number(3 + uidSize, gidSize)};
+}
+
 // What a local header says of its entry.
 struct LocalSays {
   std::uint32_t crc = 0;
@@ -342,6 +360,7 @@ Problem checkLocal(Window& window, ZipEntry& entry, std::uint64_t centralStart,
     return Problem::damaged;
   }
   if (!entry.utcTime) entry.utcTime = utcTimeOf(rest.substr(nameLength));
+  if (!entry.owner) entry.owner = ownerOf(rest.substr(nameLength));
   if (centralStart - dataAt < entry.compressedSize) return Problem::damaged;
   entry.dataOffset = dataAt;
   recordEnd = dataAt + entry.compressedSize;
@@ -407,6 +426,7 @@ ZipDirectory readShifted(InputFile& archive, const EndRecord& end, std::uint64_t
     entry.localOffset += shift;
     if (!takeUnicodePath(extra, entry)) return fail();
     entry.utcTime = utcTimeOf(extra);
+    entry.owner = ownerOf(extra);
     directory.entries.push_back(std::move(entry));
     at += length;
   }

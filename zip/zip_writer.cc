@@ -62,7 +62,8 @@ struct Deflater {
 };
 
 // The extra fields an entry's headers carry besides ZIP64 sizes: its UTC
-// time, and the UTF-8 name of an entry not flagged UTF-8 (kept from
+// time, its owner on a Unix host (as Info-ZIP's zip writes it, 4 bytes
+// each), and the UTF-8 name of an entry not flagged UTF-8 (kept from
 // another archive).
 std::string extraFieldsOf(const ZipEntry& entry) {
   std::string extra;
@@ -71,6 +72,15 @@ std::string extraFieldsOf(const ZipEntry& entry) {
     put16(extra, 5);
     extra += '\x01';  // the time of last change, alone
     put32(extra, static_cast<std::uint32_t>(*entry.utcTime));
+  }
+  if (entry.owner) {
+    put16(extra, kUnixOwnerExtra);
+    put16(extra, 11);
+    extra += '\x01';  // version 1
+    extra += '\x04';
+    put32(extra, entry.owner->uid);
+    extra += '\x04';
+    put32(extra, entry.owner->gid);
   }
   if (!entry.unicodePath.empty() && !(entry.flags & kUtf8Name)) {
     put16(extra, kUnicodePathExtra);
@@ -189,28 +199,32 @@ ZipWriter::Result ZipWriter::addLarge(ZipEntry& entry, InputFile& in) {
 }
 
 ZipWriter::Result ZipWriter::addFile(std::string_view name, DosStamp stamp, InputFile& in) {
-  return addFile(name, FileStamp{stamp, std::nullopt, false}, in);
+  FileDetails details;
+  details.dos = stamp;
+  return addFile(name, details, in);
 }
 
-ZipWriter::Result ZipWriter::addFile(std::string_view name, const FileStamp& stamp, InputFile& in) {
+ZipWriter::Result ZipWriter::addFile(std::string_view name, const FileDetails& details,
+                                     InputFile& in) {
   constexpr std::uint32_t kReadOnlyAttribute = 0x01;
   ZipEntry entry;
   entry.name = std::string(name);
   entry.flags = isAscii(name) || !isUtf8(name) ? 0 : kUtf8Name;
-  entry.time = stamp.dos.time;
-  entry.date = stamp.dos.date;
+  entry.time = details.dos.time;
+  entry.date = details.dos.date;
   entry.localOffset = written_;
   entry.madeBy = kMadeBy;
-  entry.externalAttributes = kArchiveAttribute | (stamp.readOnly ? kReadOnlyAttribute : 0);
+  entry.externalAttributes = kArchiveAttribute | (details.readOnly ? kReadOnlyAttribute : 0);
   // A name that is not UTF-8 (bytes a Unix host keeps, such as a board's
   // code page 437 names) cannot be flagged: it goes as a Unix host's, as
   // Info-ZIP's zip writes it, so that readers keep its bytes rather than
   // read them as code page 437. Such an entry holds a Unix mode too.
   if (!isUtf8(name)) {
     entry.madeBy = kMadeByUnix;
-    entry.externalAttributes |= (kRegularFile | (stamp.readOnly ? 0444u : 0644u)) << 16;
+    entry.externalAttributes |= (kRegularFile | (details.readOnly ? 0444u : 0644u)) << 16;
   }
-  entry.utcTime = stamp.utc;
+  entry.utcTime = details.utc;
+  entry.owner = details.owner;
   Result result = in.size() <= kSmall ? addSmall(entry, in) : addLarge(entry, in);
   if (result == Result::done) entries_.push_back(std::move(entry));
   return result;

@@ -34,7 +34,7 @@ class ZipWriter {
   // time (from 1970 to 2106) is written as a UT extra field too; a
   // read-only file gets the DOS read-only attribute. writeFailed leaves
   // error() set.
-  Result addFile(std::string_view name, const FileStamp& stamp, InputFile& in);
+  Result addFile(std::string_view name, const FileDetails& stamp, InputFile& in);
   Result addFile(std::string_view name, DosStamp stamp, InputFile& in);
 
   // Copies an entry of another archive as it is, compressed, from

@@ -113,29 +113,6 @@ TEST(BlockDeflate, TextComesOutAsSmallAsFromOneStream) {
   EXPECT_LT(ratio, 1.001);
 }
 
-// An input in memory whose reads fail from an offset on, and which keeps
-// the furthest block it was asked for.
-class FailingInput final : public InputFile {
- public:
-  FailingInput(std::string bytes, std::uint64_t failFrom)
-      : bytes_(std::move(bytes)), failFrom_(failFrom) {}
-  std::uint64_t size() const override { return bytes_.size(); }
-  std::optional<std::size_t> readAt(std::uint64_t offset, char* into, std::size_t count) override {
-    if (offset >= failFrom_) return std::nullopt;
-    if (count > 1) furthestBlock = std::max(furthestBlock, offset / kBlockSize);
-    if (offset >= bytes_.size()) return 0;
-    // Short reads, as a pipe or a network file gives them.
-    std::size_t n = std::min<std::uint64_t>({count, bytes_.size() - offset, 100000});
-    std::copy_n(bytes_.data() + offset, n, into);
-    return n;
-  }
-  std::uint64_t furthestBlock = 0;
-
- private:
-  std::string bytes_;
-  std::uint64_t failFrom_;
-};
-
 TEST(BlockDeflate, ReadWriteAndStopEndTheRunWithEveryWorkerJoined) {
   const std::string text = textOf(20 * kBlockSize);
   constexpr std::uint64_t kAt = 5;  // the block at which it fails

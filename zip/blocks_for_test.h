@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,6 +34,29 @@ inline std::string noiseOf(std::size_t size, unsigned seed = 1) {
   return bytes;
 }
 
+// An input in memory whose reads fail from an offset on, and which keeps
+// the furthest block it was asked for.
+class FailingInput final : public InputFile {
+ public:
+  FailingInput(std::string bytes, std::uint64_t failFrom)
+      : bytes_(std::move(bytes)), failFrom_(failFrom) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  std::optional<std::size_t> readAt(std::uint64_t offset, char* into, std::size_t count) override {
+    if (offset >= failFrom_) return std::nullopt;
+    if (count > 1) furthestBlock = std::max(furthestBlock, offset / kBlockSize);
+    if (offset >= bytes_.size()) return 0;
+    // Short reads, as a pipe or a network file gives them.
+    std::size_t n = std::min<std::uint64_t>({count, bytes_.size() - offset, 100000});
+    std::copy_n(bytes_.data() + offset, n, into);
+    return n;
+  }
+  std::uint64_t furthestBlock = 0;
+
+ private:
+  std::string bytes_;
+  std::uint64_t failFrom_;
+};
+
 // A run of deflateBlocks over bytes in memory: its end, the stream and the
 // blocks handed on.
 struct BlockRun {
@@ -39,7 +65,8 @@ struct BlockRun {
   std::vector<Block> blocks;
 };
 
-inline BlockRun deflateInMemory(const std::string& bytes, int workers) {
+inline BlockRun deflateInMemory(const std::string& bytes, int workers,
+                                std::size_t blockSize = kBlockSize) {
   MemoryInput in(bytes);
   BlockRun run;
   run.end = deflateBlocks(
@@ -49,7 +76,7 @@ inline BlockRun deflateInMemory(const std::string& bytes, int workers) {
         run.stream += part;
         return true;
       },
-      [] { return false; });
+      [] { return false; }, blockSize);
   return run;
 }
 

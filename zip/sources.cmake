@@ -1,12 +1,14 @@
 # The ZIP format on zlib, host-neutral: the archive reader and writer, entry
 # names and the files they read and write. The archivers are built on it.
 set(ZIP_SOURCES
+  zip/block_check.cc
   zip/block_deflate.cc
   zip/entry_name.cc
   zip/zip_format.cc
   zip/zip_reader.cc
   zip/zip_writer.cc)
 set(ZIP_TEST_SOURCES
+  zip/block_check_test.cc
   zip/block_deflate_test.cc
   zip/entry_name_test.cc
   zip/ordered_pool_test.cc

@@ -13,4 +13,7 @@ set(ZIP_TEST_SOURCES
   zip/entry_name_test.cc
   zip/ordered_pool_test.cc
   zip/zip_format_test.cc)
-set(ZIP_ALL_SOURCES ${ZIP_SOURCES} ${ZIP_TEST_SOURCES})
+# Benchmarks that print their figures (built with the tests).
+set(ZIP_BENCH_SOURCES
+  bench/block_deflate_bench.cc)
+set(ZIP_ALL_SOURCES ${ZIP_SOURCES} ${ZIP_TEST_SOURCES} ${ZIP_BENCH_SOURCES})

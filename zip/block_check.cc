@@ -12,9 +12,6 @@
 namespace zip {
 namespace {
 
-// Larger blocks than deflateBlocks writes are not checked here.
-constexpr std::uint32_t kLargestBlock = 1u << 30;
-
 struct Task {
   Block block;
   std::string compressed;

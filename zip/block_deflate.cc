@@ -91,7 +91,8 @@ std::size_t blockWindow(int workers) {
 Deflated deflateBlocks(InputFile& in, int workers,
                        const std::function<bool(const Block&, std::string_view)>& out,
                        const std::function<bool()>& stop, std::size_t blockSize) {
-  if (blockSize == 0) blockSize = kBlockSize;
+  // The records count a block's bytes in 32 bits.
+  blockSize = blockSize == 0 ? kBlockSize : std::min<std::size_t>(blockSize, kLargestBlock);
   Deflated deflated;
   std::uint64_t offset = 0;
   std::string tail;  // the last kDictionarySize bytes read

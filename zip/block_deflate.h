@@ -18,6 +18,8 @@ inline constexpr std::size_t kBlockSize = 512 << 10;
 inline constexpr std::size_t kDictionarySize = 32 << 10;
 // Blocks read and not yet handed on, for each worker.
 inline constexpr std::size_t kBlocksPerWorker = 2;
+// No block is larger than this, whatever `blockSize` says.
+inline constexpr std::size_t kLargestBlock = std::size_t{1} << 30;
 
 // Where one block lies in the input and in the deflated stream.
 struct Block {

@@ -1,9 +1,11 @@
 # The ZIP format on zlib, host-neutral: the archive reader and writer, entry
-# names and the files they read and write. The archivers are built on it.
+# names and the files they read and write, and the deflate and read-back of
+# a large file in blocks on a pool of workers. The archivers are built on it.
 set(ZIP_SOURCES
   zip/block_check.cc
   zip/block_deflate.cc
   zip/entry_name.cc
+  zip/worker_count.cc
   zip/zip_format.cc
   zip/zip_reader.cc
   zip/zip_writer.cc)
@@ -12,6 +14,7 @@ set(ZIP_TEST_SOURCES
   zip/block_deflate_test.cc
   zip/entry_name_test.cc
   zip/ordered_pool_test.cc
+  zip/worker_count_test.cc
   zip/zip_format_test.cc)
 # Benchmarks that print their figures (built with the tests).
 set(ZIP_BENCH_SOURCES

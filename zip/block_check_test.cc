@@ -163,7 +163,7 @@ TEST(BlockCheck, AnUnreadableArchiveOrAStopEndsTheCheckWithEveryWorkerJoined) {
     EXPECT_EQ(checkBlocks(archive, written.entry, written.dataStart, written.run.blocks, source,
                           workers, [&] { return ++asked == 6; }),
               BlockCheck::interrupted);
-    EXPECT_EQ(threadCount(), threads) << workers;
+    EXPECT_TRUE(threadsComeBackTo(threads)) << workers;
   }
 }
 

@@ -137,7 +137,7 @@ TEST(BlockDeflate, ReadWriteAndStopEndTheRunWithEveryWorkerJoined) {
           },
           [&] { return test.fault == Fault::stop && asked++ == kAt; });
       EXPECT_EQ(end.result, test.expected);
-      EXPECT_EQ(threadCount(), threads);
+      EXPECT_TRUE(threadsComeBackTo(threads));
       // What was handed on before the fault is counted, and no more.
       if (test.fault == Fault::write) {
         EXPECT_EQ(end.blocks, kAt);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zip/block_deflate.h"
@@ -115,6 +116,16 @@ inline int threadCount() {
     ::closedir(tasks);
   }
   return count;
+}
+
+// Whether the threads of this process come back to `count`: a joined
+// thread has ended, but the host may list it a moment longer.
+inline bool threadsComeBackTo(int count) {
+  for (int tries = 0; tries < 1000000; ++tries) {
+    if (threadCount() == count) return true;
+    std::this_thread::yield();
+  }
+  return false;
 }
 
 }  // namespace zip

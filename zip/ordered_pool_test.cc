@@ -75,7 +75,7 @@ TEST(OrderedPool, AnEndedRunOrAThrowingTaskLeavesNoThread) {
       } else {
         EXPECT_FALSE(run()) << workers;
       }
-      EXPECT_EQ(threadCount(), threads) << workers;
+      EXPECT_TRUE(threadsComeBackTo(threads)) << workers;
     }
   }
 }

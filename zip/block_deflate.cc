@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "zip/ordered_pool.h"
@@ -60,6 +61,9 @@ class Compressor {
       stream_.next_out = reinterpret_cast<Bytef*>(buffer_.data() + used);
       stream_.avail_out = static_cast<uInt>(buffer_.size() - used);
       const int status = deflate(&stream_, flush);
+      if (status != Z_OK && status != Z_BUF_ERROR && status != Z_STREAM_END) {
+        throw std::logic_error("deflate: a stream in a wrong state");
+      }
       used = buffer_.size() - stream_.avail_out;
       if (task.last ? status == Z_STREAM_END : stream_.avail_out != 0) break;
       buffer_.resize(buffer_.size() * 2);

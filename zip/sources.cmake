@@ -4,6 +4,7 @@
 set(ZIP_SOURCES
   zip/block_check.cc
   zip/block_deflate.cc
+  zip/entries_check.cc
   zip/entry_name.cc
   zip/worker_count.cc
   zip/zip_format.cc
@@ -12,6 +13,7 @@ set(ZIP_SOURCES
 set(ZIP_TEST_SOURCES
   zip/block_check_test.cc
   zip/block_deflate_test.cc
+  zip/entries_check_test.cc
   zip/entry_name_test.cc
   zip/ordered_pool_test.cc
   zip/worker_count_test.cc

@@ -114,8 +114,8 @@ void generate(const fs::path& path, std::uint64_t size) {
   for (std::uint64_t message = 1; written < size; ++message) {
     char head[96];
     std::snprintf(head, sizeof head, "Msg #%llu Date: %02u-%02u-94 %02u:%02u\r\n",
-                  static_cast<unsigned long long>(message), 1 + pick(12),
-                  1 + pick(28), pick(24), pick(60));
+                  static_cast<unsigned long long>(message), 1 + pick(12), 1 + pick(28), pick(24),
+                  pick(60));
     piece += head;
     piece += "From: " + name() + "\r\nTo: " + name() + "\r\nSubj: " + sentence(2, 6) + "\r\n\r\n";
     for (unsigned line = 2 + pick(29); line > 0; --line) {
@@ -287,9 +287,9 @@ int checkRun(char** argv) {
   Figures figures;
   std::optional<std::pair<zip::ZipEntry, std::uint64_t>> entry = onlyEntry(archive);
   const auto start = Clock::now();
-  figures.done = entry && zip::checkBlocks(archive, entry->first, entry->second, blocks, source,
-                                           std::atoi(argv[5]),
-                                           [] { return false; }) == zip::BlockCheck::sound;
+  figures.done =
+      entry && zip::checkBlocks(archive, entry->first, entry->second, blocks, source,
+                                std::atoi(argv[5]), [] { return false; }) == zip::BlockCheck::sound;
   figures.seconds = seconds(start);
   figures.peakMiB = peakMiB();
   report(figures);
@@ -300,8 +300,7 @@ void line(const std::string& what, const Figures& figures, const Figures& zip9) 
   std::printf("%-34s %7.2f s  %5.3f x zip -9  size %11llu  %7.5f x zip -9  peak RSS %6.1f MiB\n",
               what.c_str(), figures.seconds, figures.seconds / zip9.seconds,
               static_cast<unsigned long long>(figures.size),
-              static_cast<double>(figures.size) / static_cast<double>(zip9.size),
-              figures.peakMiB);
+              static_cast<double>(figures.size) / static_cast<double>(zip9.size), figures.peakMiB);
 }
 
 int fail(const std::string& what) {
@@ -356,8 +355,8 @@ int main(int argc, char** argv) {
     std::printf("pigz -9: not installed\n");
   }
 
-  Figures serial = runChild("--serial '" + source + "' '" + (dir / "serial.zip").string() + "'",
-                            dir);
+  Figures serial =
+      runChild("--serial '" + source + "' '" + (dir / "serial.zip").string() + "'", dir);
   if (!serial.done) return fail("the serial deflate");
   line("serial deflate (ZipWriter)", serial, zip9);
   fs::remove(dir / "serial.zip");
@@ -372,8 +371,8 @@ int main(int argc, char** argv) {
   const Figures all = blocks(workers, zip::kBlockSize, stream);
   if (!one.done || !all.done) return fail("deflateBlocks");
   line("blocks of " + std::to_string(zip::kBlockSize >> 10) + " KiB, 1 worker", one, zip9);
-  line("blocks of " + std::to_string(zip::kBlockSize >> 10) + " KiB, " +
-           std::to_string(workers) + " workers",
+  line("blocks of " + std::to_string(zip::kBlockSize >> 10) + " KiB, " + std::to_string(workers) +
+           " workers",
        all, zip9);
   std::printf("  %d workers: %.3f x 1 worker, %.3f x the serial deflate\n", workers,
               all.seconds / one.seconds, all.seconds / serial.seconds);
@@ -381,9 +380,9 @@ int main(int argc, char** argv) {
   for (std::size_t size : {std::size_t{128} << 10, std::size_t{256} << 10, std::size_t{1} << 20}) {
     const Figures other = blocks(workers, size, "");
     if (!other.done || other.crc != all.crc) return fail("deflateBlocks");
-    line("blocks of " + std::to_string(size >> 10) + " KiB, " + std::to_string(workers) +
-             " workers",
-         other, zip9);
+    line(
+        "blocks of " + std::to_string(size >> 10) + " KiB, " + std::to_string(workers) + " workers",
+        other, zip9);
   }
 
   // The read-back: the stream as the one entry of an archive, checked on
@@ -413,10 +412,11 @@ int main(int argc, char** argv) {
                                        "' '" + stream + ".blocks' " + std::to_string(count),
                                    dir);
     if (!check.done) return fail("the check of the blocks");
-    std::printf("%-34s %7.2f s  %5.3f x unzip -t  peak RSS %6.1f MiB\n",
-                ("check of the blocks, " + std::to_string(count) + (count == 1 ? " worker" : " workers"))
-                    .c_str(),
-                check.seconds, check.seconds / unzipT.seconds, check.peakMiB);
+    std::printf(
+        "%-34s %7.2f s  %5.3f x unzip -t  peak RSS %6.1f MiB\n",
+        ("check of the blocks, " + std::to_string(count) + (count == 1 ? " worker" : " workers"))
+            .c_str(),
+        check.seconds, check.seconds / unzipT.seconds, check.peakMiB);
   }
 
   // The runs did their work: one stream, of the file's size and CRC.

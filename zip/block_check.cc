@@ -79,8 +79,8 @@ enum class Read { done, failed, short_ };
 Read readFully(InputFile& in, std::uint64_t offset, std::size_t count, std::string& into) {
   into.resize(count);
   for (std::size_t filled = 0; filled < count;) {
-    std::optional<std::size_t> got = in.readAt(offset + filled, into.data() + filled,
-                                               count - filled);
+    std::optional<std::size_t> got =
+        in.readAt(offset + filled, into.data() + filled, count - filled);
     if (!got) return Read::failed;
     if (*got == 0) return Read::short_;
     filled += *got;
@@ -101,8 +101,8 @@ bool tiles(const ZipEntry& entry, std::span<const Block> blocks) {
     }
     offset += block.size;
     compressedOffset += block.compressedSize;
-    crc = static_cast<std::uint32_t>(
-        crc32_combine(crc, block.crc, static_cast<z_off_t>(block.size)));
+    crc =
+        static_cast<std::uint32_t>(crc32_combine(crc, block.crc, static_cast<z_off_t>(block.size)));
   }
   return offset == entry.size && compressedOffset == entry.compressedSize && crc == entry.crc;
 }
@@ -124,8 +124,8 @@ BlockCheck checkBlocks(InputFile& archive, const ZipEntry& entry, std::uint64_t 
       return Next::abort;
     }
     task.block = blocks[next++];
-    switch (readFully(archive, dataStart + task.block.compressedOffset,
-                      task.block.compressedSize, task.compressed)) {
+    switch (readFully(archive, dataStart + task.block.compressedOffset, task.block.compressedSize,
+                      task.compressed)) {
       case Read::done:
         break;
       case Read::failed:

@@ -44,10 +44,9 @@ Outcome check(const Written& written, const std::string& archive, const std::str
               std::span<const Block> blocks, int workers = 4) {
   MemoryInput archiveIn(archive), sourceIn(source);
   auto never = [] { return false; };
-  return {checkBlocks(archiveIn, written.entry, written.dataStart, blocks, sourceIn, workers,
-                      never),
-          checkEntry(archiveIn, written.entry, written.dataStart, blocks, sourceIn, workers,
-                     never)};
+  return {
+      checkBlocks(archiveIn, written.entry, written.dataStart, blocks, sourceIn, workers, never),
+      checkEntry(archiveIn, written.entry, written.dataStart, blocks, sourceIn, workers, never)};
 }
 
 Outcome check(const Written& written, const std::string& archive, const std::string& source) {

@@ -72,9 +72,8 @@ class Compressor {
     output.block.offset = task.offset;
     output.block.size = static_cast<std::uint32_t>(task.data.size());
     output.block.compressedSize = static_cast<std::uint32_t>(used);
-    output.block.crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(task.data.data()),
-              static_cast<uInt>(task.data.size())));
+    output.block.crc = static_cast<std::uint32_t>(crc32(
+        0, reinterpret_cast<const Bytef*>(task.data.data()), static_cast<uInt>(task.data.size())));
     output.block.last = task.last;
     output.bytes.assign(buffer_.data(), used);
     return output;

@@ -59,7 +59,8 @@ const std::vector<Input>& inputs() {
       {"one byte over a block", textOf(kBlockSize + 1)},
       {"many blocks", textOf(9 * kBlockSize + 12345)},
       {"3 MiB of zeros", std::string(3 << 20, '\0')},
-      {"3 MiB of repeated lines", [] {
+      {"3 MiB of repeated lines",
+       [] {
          std::string lines;
          while (lines.size() < (3u << 20))
            lines += "The same line of the board, again.\r\n";
@@ -79,8 +80,8 @@ TEST(BlockDeflate, AnyNumberOfWorkersGivesTheSameStreamWhichInflatesToTheInput) 
     EXPECT_EQ(one.end.compressedSize, one.stream.size());
     EXPECT_EQ(one.end.crc, crcOf(input.bytes));
     EXPECT_EQ(one.end.blocks, one.blocks.size());
-    EXPECT_EQ(one.blocks.size(), std::max<std::size_t>(1, (input.bytes.size() + kBlockSize - 1) /
-                                                              kBlockSize));
+    EXPECT_EQ(one.blocks.size(),
+              std::max<std::size_t>(1, (input.bytes.size() + kBlockSize - 1) / kBlockSize));
     EXPECT_EQ(inflateRaw(one.stream), input.bytes);
     // The records tile the input and the stream; each block's CRC is its
     // bytes', and only the last one ends the stream.
@@ -125,8 +126,8 @@ TEST(BlockDeflate, ReadWriteAndStopEndTheRunWithEveryWorkerJoined) {
                            Case{Fault::write, Deflated::Result::writeFailed},
                            Case{Fault::stop, Deflated::Result::interrupted}}) {
     for (int workers : {1, 2, 8}) {
-      SCOPED_TRACE(testing::Message() << static_cast<int>(test.fault) << ", " << workers
-                                      << " workers");
+      SCOPED_TRACE(testing::Message()
+                   << static_cast<int>(test.fault) << ", " << workers << " workers");
       const int threads = threadCount();
       FailingInput in(text, test.fault == Fault::read ? kAt * kBlockSize + 1000 : UINT64_MAX);
       std::uint64_t handedOn = 0, asked = 0;

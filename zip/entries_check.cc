@@ -19,7 +19,8 @@ class Bytes final : public InputFile {
   std::uint64_t size() const override { return bytes_.size(); }
   std::optional<std::size_t> readAt(std::uint64_t offset, char* into, std::size_t count) override {
     if (offset >= bytes_.size()) return 0;
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_.size() - offset));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_.size() - offset));
     std::memcpy(into, bytes_.data() + offset, n);
     return n;
   }

@@ -58,8 +58,9 @@ std::size_t indexOf(const std::string& name) {
   return 0;
 }
 
-EntriesCheck checkBoard(InputFile& archive, int workers, bool sourceOpens = true,
-                        const std::function<bool()>& stop = [] { return false; }) {
+EntriesCheck checkBoard(
+    InputFile& archive, int workers, bool sourceOpens = true,
+    const std::function<bool()>& stop = [] { return false; }) {
   const std::size_t big = indexOf("BIG.MSG");
   return checkEntries(
       archive, board().directory, workers,

@@ -34,8 +34,7 @@ enum class Next { task, end, abort };
 // started, the same calls run on the calling thread, one task at a time.
 // Returns false when produce said abort or consume said false.
 template <class Task, class Result, class Scratch, class Produce, class Work, class Consume>
-bool runInOrder(int workers, std::size_t window, Produce&& produce, Work&& work,
-                Consume&& consume);
+bool runInOrder(int workers, std::size_t window, Produce&& produce, Work&& work, Consume&& consume);
 
 namespace pool_detail {
 

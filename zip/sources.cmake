@@ -18,7 +18,10 @@ set(ZIP_TEST_SOURCES
   zip/ordered_pool_test.cc
   zip/worker_count_test.cc
   zip/zip_format_test.cc)
+# libFuzzer targets: foo_fuzz.cc, with its corpus in fuzz/corpus/foo.
+set(ZIP_FUZZ_SOURCES
+  zip/block_check_fuzz.cc)
 # Benchmarks that print their figures (built with the tests).
 set(ZIP_BENCH_SOURCES
   bench/block_deflate_bench.cc)
-set(ZIP_ALL_SOURCES ${ZIP_SOURCES} ${ZIP_TEST_SOURCES} ${ZIP_BENCH_SOURCES})
+set(ZIP_ALL_SOURCES ${ZIP_SOURCES} ${ZIP_TEST_SOURCES} ${ZIP_FUZZ_SOURCES} ${ZIP_BENCH_SOURCES})

@@ -9,6 +9,7 @@ set(ARCHIVERS_SOURCES
   archivers/pkzip_run.cc)
 # What they share with archset.
 set(ARCHIVERS_SHARED_SOURCES
+  platform/command_log_line.cc
   platform/cp437.cc
   platform/dos_case.cc
   platform/dos_pattern.cc

@@ -331,7 +331,8 @@ int main(int argc, char** argv) {
   std::printf("one file of %llu MB of mixed text; %u cores, %d workers; load average %s\n",
               static_cast<unsigned long long>(megabytes), std::thread::hardware_concurrency(),
               workers, loadAverage().c_str());
-  std::system(("cat '" + source + "' >/dev/null").c_str());  // into the cache
+  // Into the cache, so that no run pays for the first read.
+  if (std::system(("cat '" + source + "' >/dev/null").c_str()) != 0) return fail("cat");
 
   Figures zip9 = runTool("zip -9 -q zip9.zip BIG.MSG", dir);
   if (!zip9.done) return fail("zip -9");

@@ -54,6 +54,10 @@ class ArchiverFiles {
   // Whether the user has asked the program to stop (the break keys, the
   // console closing).
   virtual bool interrupted() = 0;
+  // The threads the archivers may compress and check on: ARCHSET_JOBS
+  // when it is a whole number from 1 on, else the cores this process may
+  // run on (zip/worker_count.h). What an archive holds never depends on it.
+  virtual int workers() = 0;
 };
 
 // The console: messages out, answers in.

@@ -172,7 +172,9 @@ class MemoryFiles final : public ArchiverFiles {
     if (stopAfter > 0) --stopAfter;
     return stopped;
   }
+  int workers() override { return threads; }
   bool stopped = false;
+  int threads = 1;  // what workers() gives
 };
 
 // A console that records what is written and answers from a script.

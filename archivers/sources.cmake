@@ -21,7 +21,8 @@ set(ARCHIVERS_WINDOWS_SOURCES
   archivers/win_console.cc
   archivers/win_files.cc
   platform/win_std_streams.cc
-  platform/win_text.cc)
+  platform/win_text.cc
+  platform/win_usable_cores.cc)
 set(ARCHIVERS_PROGRAM_SOURCES
   archivers/pkunzip_main.cc
   archivers/pkzip_main.cc)

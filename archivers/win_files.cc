@@ -7,7 +7,9 @@
 #include <set>
 
 #include "archivers/win_host.h"
+#include "platform/usable_cores.h"
 #include "platform/win_text.h"
+#include "zip/worker_count.h"
 
 namespace archivers {
 namespace {
@@ -277,6 +279,16 @@ class WindowsFiles final : public ArchiverFiles {
   }
 
   bool interrupted() override { return stopRequested.load(); }
+
+  int workers() override {
+    wchar_t jobs[32];
+    const DWORD length = GetEnvironmentVariableW(L"ARCHSET_JOBS", jobs, 32);
+    std::optional<std::string> value;
+    if (length > 0 && length < 32) value = archset::utf8FromWide(std::wstring_view(jobs, length));
+    return zip::workerCount(value ? std::optional<std::string_view>(*value) : std::nullopt,
+                            archset::usableCores())
+        .workers;
+  }
 
   void removeLeft() {
     for (const std::string& path : std::set<std::string>(temporaries_))

@@ -164,32 +164,34 @@ ZipWriter::Result ZipWriter::addSmall(ZipEntry& entry, InputFile& in) {
   return Result::done;
 }
 
-ZipWriter::Result ZipWriter::addLarge(ZipEntry& entry, InputFile& in) {
+ZipWriter::Result ZipWriter::addLarge(ZipEntry& entry, InputFile& in, std::vector<Block>& blocks) {
   entry.method = kDeflated;
   entry.flags |= kMaximumCompression;
   const bool zip64 = in.size() >= localZip64From_;
   const std::uint64_t headerAt = written_;
   if (!put(localHeader(entry, zip64))) return Result::writeFailed;
-  Deflater deflater;
-  std::uint64_t read = 0;
-  std::uint32_t crc = 0;
-  std::string output;
-  char buffer[kPiece];
-  for (;;) {
-    if (stop_()) return Result::interrupted;
-    std::optional<std::size_t> got = in.readAt(read, buffer, sizeof buffer);
-    if (!got) return Result::readFailed;
-    std::string_view piece(buffer, *got);
-    read += *got;
-    crc = crc32Of(crc, piece);
-    output.clear();
-    deflater.run(piece, *got == 0, output);
-    entry.compressedSize += output.size();
-    if (!put(output)) return Result::writeFailed;
-    if (*got == 0) break;
+  // In blocks, whatever the number of workers, so that the archive's
+  // bytes never depend on it.
+  const Deflated deflated = deflateBlocks(
+      in, workers_,
+      [&](const Block& block, std::string_view piece) {
+        blocks.push_back(block);
+        return put(piece);
+      },
+      stop_);
+  switch (deflated.result) {
+    case Deflated::Result::done:
+      break;
+    case Deflated::Result::readFailed:
+      return Result::readFailed;
+    case Deflated::Result::writeFailed:
+      return Result::writeFailed;
+    case Deflated::Result::interrupted:
+      return Result::interrupted;
   }
-  entry.size = read;
-  entry.crc = crc;
+  entry.size = deflated.size;
+  entry.compressedSize = deflated.compressedSize;
+  entry.crc = deflated.crc;
   // A file that grew past what its header can say while it was read.
   if (!zip64 && (entry.size >= kMax32 || entry.compressedSize >= kMax32)) {
     return Result::readFailed;
@@ -225,8 +227,12 @@ ZipWriter::Result ZipWriter::addFile(std::string_view name, const FileDetails& d
   }
   entry.utcTime = details.utc;
   entry.owner = details.owner;
-  Result result = in.size() <= kSmall ? addSmall(entry, in) : addLarge(entry, in);
-  if (result == Result::done) entries_.push_back(std::move(entry));
+  std::vector<Block> blocks;
+  Result result = in.size() <= kSmall ? addSmall(entry, in) : addLarge(entry, in, blocks);
+  if (result == Result::done) {
+    entries_.push_back(std::move(entry));
+    blocks_.push_back(std::move(blocks));
+  }
   return result;
 }
 
@@ -248,6 +254,7 @@ ZipWriter::Result ZipWriter::copyEntry(const ZipEntry& original, InputFile& from
     done += *got;
   }
   entries_.push_back(std::move(entry));
+  blocks_.emplace_back();
   return Result::done;
 }
 

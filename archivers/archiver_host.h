@@ -14,10 +14,10 @@
 namespace archivers {
 
 using zip::DosStamp;
+using zip::FileDetails;
 using zip::HostError;
 using zip::InputFile;
 using zip::OutputFile;
-
 
 // What a folder entry is, its links not followed: `link` is a symbolic
 // link (or another reparse point), `other` a device, a pipe and the like.
@@ -28,7 +28,7 @@ struct FolderEntry {
   std::string name;
   EntryKind kind = EntryKind::file;
   std::uint64_t size = 0;
-  DosStamp stamp;
+  FileDetails details;  // a file's: what the archive keeps of it
 };
 
 // The files the archivers see. Paths are the host's, as the command line
@@ -54,6 +54,10 @@ class ArchiverFiles {
   // Whether the user has asked the program to stop (the break keys, the
   // console closing).
   virtual bool interrupted() = 0;
+  // The threads the archivers may compress and check on: ARCHSET_JOBS
+  // when it is a whole number from 1 on, else the cores this process may
+  // run on (zip/worker_count.h). What an archive holds never depends on it.
+  virtual int workers() = 0;
 };
 
 // The console: messages out, answers in.

@@ -16,7 +16,6 @@ namespace archivers {
 using zip::MemoryInput;
 using zip::MemoryOutput;
 
-
 // Folders of files in memory, with the faults a host can give: a disk
 // that is full after so many bytes, files that cannot be read, a break
 // after so many questions of whether to stop. Folder paths are strings as
@@ -66,8 +65,11 @@ class MemoryFiles final : public ArchiverFiles {
     auto f = folders.find(folder);
     if (f == folders.end()) return std::nullopt;
     std::vector<FolderEntry> entries;
-    for (auto& [name, file] : f->second.files)
-      entries.push_back(FolderEntry{name, EntryKind::file, file.bytes.size(), file.stamp});
+    for (auto& [name, file] : f->second.files) {
+      FolderEntry entry{name, EntryKind::file, file.bytes.size(), {}};
+      entry.details.dos = file.stamp;
+      entries.push_back(std::move(entry));
+    }
     for (const std::string& name : f->second.subfolders)
       entries.push_back(FolderEntry{name, EntryKind::folder, 0, {}});
     for (const std::string& name : f->second.links)
@@ -170,7 +172,9 @@ class MemoryFiles final : public ArchiverFiles {
     if (stopAfter > 0) --stopAfter;
     return stopped;
   }
+  int workers() override { return threads; }
   bool stopped = false;
+  int threads = 1;  // what workers() gives
 };
 
 // A console that records what is written and answers from a script.

@@ -4,10 +4,12 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <span>
 
 #include "archivers/archiver_run.h"
 #include "platform/dos_case.h"
 #include "platform/dos_pattern.h"
+#include "zip/entries_check.h"
 #include "zip/entry_name.h"
 #include "zip/zip_reader.h"
 #include "zip/zip_writer.h"
@@ -25,7 +27,7 @@ namespace {
 
 struct Source {
   std::string path, name;
-  DosStamp stamp;
+  FileDetails details;
 };
 
 // "  Not saved: NAME (WHY)", for a file left out of the archive.
@@ -80,7 +82,7 @@ Sources collectSources(ArchiverRun& run, const std::vector<Argument>& patterns,
       }
       // The archive keeps no folders: one name, one file, the first.
       if (!taken.insert(entry.name).second) continue;
-      sources.files.push_back(Source{std::move(path), entry.name, entry.stamp});
+      sources.files.push_back(Source{std::move(path), entry.name, entry.details});
     }
   }
   return sources;
@@ -107,24 +109,30 @@ class Temporary {
 enum class ReadBack { sound, damaged, interrupted };
 
 // Reads a new archive back whole, every entry unpacked and checked
-// against its size and CRC, and against what was written.
-ReadBack readBack(ArchiverRun& run, const std::string& path, std::size_t written) {
+// against its size and CRC, and against what was written: on the workers,
+// a file written in blocks block by block, with the file it was made of
+// (sourceOf: its path, by the entry's place) for the blocks' dictionaries.
+ReadBack readBack(ArchiverRun& run, const std::string& path, const ZipWriter& writer,
+                  const std::vector<std::string>& sourceOf) {
   HostError error = HostError::none;
   std::unique_ptr<InputFile> in = run.files.openInput(path, error);
   if (!in) return ReadBack::damaged;
   ZipDirectory directory = readDirectory(*in);
-  if (directory.problem != ZipDirectory::Problem::none || directory.entries.size() != written)
+  if (directory.problem != ZipDirectory::Problem::none ||
+      directory.entries.size() != writer.entries().size()) {
     return ReadBack::damaged;
-  for (const ZipEntry& entry : directory.entries) {
-    std::optional<std::uint64_t> start = dataStart(*in, entry, directory.centralStart);
-    if (!start) return ReadBack::damaged;
-    ExtractResult result = extractEntry(
-        *in, entry, *start, [](std::string_view) { return true; },
-        [&] { return run.files.interrupted(); });
-    if (result == ExtractResult::interrupted) return ReadBack::interrupted;
-    if (result != ExtractResult::done) return ReadBack::damaged;
   }
-  return ReadBack::sound;
+  const zip::EntriesCheck checked = zip::checkEntries(
+      *in, directory, run.files.workers(),
+      [&](std::size_t entry) { return std::span<const zip::Block>(writer.blocks(entry)); },
+      [&](std::size_t entry) -> std::unique_ptr<InputFile> {
+        if (entry >= sourceOf.size()) return nullptr;
+        HostError ignored = HostError::none;
+        return run.files.openInput(sourceOf[entry], ignored);
+      },
+      [&] { return run.files.interrupted(); });
+  if (checked.result == ExtractResult::interrupted) return ReadBack::interrupted;
+  return checked.result == ExtractResult::done ? ReadBack::sound : ReadBack::damaged;
 }
 
 int makeArchive(ArchiverRun& run, const std::vector<Argument>& args, std::string& notMade) {
@@ -169,12 +177,14 @@ int makeArchive(ArchiverRun& run, const std::vector<Argument>& args, std::string
   temporary.out = files.createTemporary(archive->folder, temporary.path, error);
   if (!temporary.out) return fail(writeFailureStatus(error), writeFailure(error));
   ZipWriter writer(*temporary.out, [&] { return files.interrupted(); });
+  writer.setWorkers(files.workers());
   auto writeFailed = [&] {
     return fail(writeFailureStatus(writer.error()), writeFailure(writer.error()));
   };
   // A file that cannot be read costs only itself; one that has gone since
   // its folder was read is no failure.
   std::set<std::string> added;
+  std::vector<std::string> sourceOf;  // of each entry added, by its place
   for (const Source& source : sources.files) {
     if (files.interrupted()) return fail(kArchiverFailed, kInterrupted);
     std::unique_ptr<InputFile> in = files.openInput(source.path, error);
@@ -191,9 +201,10 @@ int makeArchive(ArchiverRun& run, const std::vector<Argument>& args, std::string
       continue;
     }
     run.say("  Adding: " + printableName(source.name));
-    switch (writer.addFile(source.name, source.stamp, *in)) {
+    switch (writer.addFile(source.name, source.details, *in)) {
       case ZipWriter::Result::done:
         added.insert(source.name);
+        sourceOf.push_back(source.path);
         break;
       case ZipWriter::Result::readFailed:
         run.fail(kCannotDo, notSaved(source.name, "cannot be read"));
@@ -230,7 +241,7 @@ int makeArchive(ArchiverRun& run, const std::vector<Argument>& args, std::string
   error = temporary.out->finish(std::nullopt, true);
   temporary.out.reset();
   if (error != HostError::none) return fail(writeFailureStatus(error), writeFailure(error));
-  switch (readBack(run, temporary.path, writer.entries().size())) {
+  switch (readBack(run, temporary.path, writer, sourceOf)) {
     case ReadBack::sound:
       break;
     case ReadBack::damaged:

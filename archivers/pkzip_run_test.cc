@@ -197,5 +197,38 @@ TEST_F(Pkzip, NeverAddsTheArchiveToItself) {
   EXPECT_EQ(entriesOf(files.find("D:\\MSGS.ZIP")->bytes).count("BBSMSG.ZIP"), 0u);
 }
 
+// The archive is the same whatever the number of workers: a file larger
+// than what is deflated whole goes in blocks on them, and is read back on
+// them before the archive takes its place.
+TEST(PkzipWorkers, TheArchiveIsTheSameOnAnyNumberOfWorkers) {
+  std::string log, noise;
+  for (int line = 0; line < 120000; ++line)
+    log += "2026-12-25 03:30:01 Node " + std::to_string(line % 7) + " caller logged off.\r\n";
+  for (unsigned i = 0, x = 7; i < (3u << 20); ++i) {
+    x = x * 1103515245 + 12345;
+    noise += static_cast<char>(x >> 24);
+  }
+  std::string first;
+  for (int threads : {1, 2, 8}) {
+    MemoryFiles files;
+    files.folders["A:\\"];
+    files.put("C:\\RG\\MSGS", "CALLERS.LOG", log);
+    files.put("C:\\RG\\MSGS", "NOISE.BIN", noise);
+    files.put("C:\\RG\\MSGS", "EMAIL.MSG", "mail");
+    files.threads = threads;
+    ScriptedConsole console;
+    ASSERT_EQ(runPkzip(files, console, words({"A:\\BBSMSG.ZIP", "C:\\RG\\MSGS\\*.*"})), 0)
+        << console.written;
+    const std::string archive = files.find("A:\\BBSMSG.ZIP")->bytes;
+    if (first.empty()) {
+      first = archive;
+      EXPECT_EQ(entriesOf(archive),
+                (std::map<std::string, std::string>{
+                    {"CALLERS.LOG", log}, {"EMAIL.MSG", "mail"}, {"NOISE.BIN", noise}}));
+    }
+    EXPECT_TRUE(archive == first) << threads << " workers";
+  }
+}
+
 }  // namespace
 }  // namespace archivers

@@ -9,6 +9,7 @@ set(ARCHIVERS_SOURCES
   archivers/pkzip_run.cc)
 # What they share with archset.
 set(ARCHIVERS_SHARED_SOURCES
+  platform/command_log_line.cc
   platform/cp437.cc
   platform/dos_case.cc
   platform/dos_pattern.cc
@@ -20,7 +21,8 @@ set(ARCHIVERS_WINDOWS_SOURCES
   archivers/win_console.cc
   archivers/win_files.cc
   platform/win_std_streams.cc
-  platform/win_text.cc)
+  platform/win_text.cc
+  platform/win_usable_cores.cc)
 set(ARCHIVERS_PROGRAM_SOURCES
   archivers/pkunzip_main.cc
   archivers/pkzip_main.cc)

@@ -2,12 +2,11 @@
 
 #include <cstdio>
 
+#include "platform/command_log_line.h"
 #include "platform/win_text.h"
 
 namespace archivers {
 namespace {
-
-constexpr std::size_t kLongestRun = 64;
 
 // The value of an environment variable; nullopt when it is unset.
 std::optional<std::wstring> variable(const wchar_t* name) {
@@ -28,69 +27,25 @@ std::optional<std::wstring> variable(const wchar_t* name) {
   }
 }
 
-bool isRunByte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '.' || c == '_' || c == ':' || c == '-';
-}
-
 }  // namespace
 
 std::optional<CommandLog> commandLogFromEnvironment() {
-  for (const char* name : {"ARCHSET_LOG", "DOSCMD_LOG"}) {
+  for (std::string_view name : archset::kLogVariables) {
     std::optional<std::wstring> file = variable(archset::wideFromUtf8(name).c_str());
-    if (file && !file->empty()) return CommandLog{name, *file};
+    if (file && !file->empty()) return CommandLog{std::string(name), *file};
   }
   return std::nullopt;
 }
 
-bool isRunIdentity(std::string_view text) {
-  if (text.empty() || text.size() > kLongestRun) return false;
-  for (char c : text) {
-    if (!isRunByte(c)) return false;
-  }
-  return true;
-}
-
 std::string runIdentityFromEnvironment() {
-  std::optional<std::wstring> run = variable(L"ARCHSET_RUN");
-  if (!run || run->size() > kLongestRun) return {};
+  std::optional<std::wstring> run = variable(archset::wideFromUtf8(archset::kRunVariable).c_str());
+  if (!run) return {};
   std::string bytes;
   for (wchar_t c : *run) {
     if (c > 0x7F) return {};
     bytes += static_cast<char>(c);
   }
-  return isRunIdentity(bytes) ? bytes : std::string();
-}
-
-std::string commandLogLine(const SYSTEMTIME& endedUtc, std::string_view run, int status,
-                           std::string_view commandLine) {
-  char when[32];
-  std::snprintf(when, sizeof when, "%04u-%02u-%02uT%02u:%02u:%02uZ",
-                static_cast<unsigned>(endedUtc.wYear), static_cast<unsigned>(endedUtc.wMonth),
-                static_cast<unsigned>(endedUtc.wDay), static_cast<unsigned>(endedUtc.wHour),
-                static_cast<unsigned>(endedUtc.wMinute), static_cast<unsigned>(endedUtc.wSecond));
-  std::string line = when;
-  line += ' ';
-  if (isRunIdentity(run)) {
-    line += '[';
-    line += run;
-    line += "] ";
-  }
-  line += std::to_string(status);
-  line += ' ';
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (char c : commandLine) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      line += c;
-    } else {
-      line += "\\x";
-      line += kHex[byte >> 4];
-      line += kHex[byte & 0x0F];
-    }
-  }
-  line += '\n';
-  return line;
+  return archset::isRunIdentity(bytes) ? bytes : std::string();
 }
 
 std::string loggedCommandLine(std::wstring_view rawCommandLine) {
@@ -111,9 +66,9 @@ bool appendLogLine(const std::wstring& file, std::string_view line) {
   turn.OffsetHigh = 0x40000000;
   const bool locked = LockFileEx(log, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn) != 0;
   DWORD written = 0;
-  const bool whole = WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written,
-                               nullptr) &&
-                     written == line.size();
+  const bool whole =
+      WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+      written == line.size();
   if (locked) UnlockFileEx(log, 0, 1, 0, &turn);
   const bool closed = CloseHandle(log) != 0;
   return whole && closed;
@@ -124,8 +79,10 @@ void logRun(std::string_view program, int status) {
   if (!log) return;
   SYSTEMTIME now;
   GetSystemTime(&now);
-  const std::string line = commandLogLine(now, runIdentityFromEnvironment(), status,
-                                          loggedCommandLine(GetCommandLineW()));
+  const archset::UtcTime ended{now.wYear, now.wMonth,  now.wDay,
+                               now.wHour, now.wMinute, now.wSecond};
+  const std::string line = archset::commandLogLine(ended, runIdentityFromEnvironment(), status,
+                                                   loggedCommandLine(GetCommandLineW()));
   if (appendLogLine(log->file, line)) return;
   std::string message(program);
   message += ": the log that " + log->variable + " names cannot be written\r\n";

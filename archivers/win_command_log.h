@@ -9,7 +9,8 @@
 namespace archivers {
 
 // The status log of PKZIP.EXE and PKUNZIP.EXE: the one doscmd keeps on
-// Unix, line for line, so that a script reads both hosts' logs alike. When
+// Unix, line for line (platform/command_log_line.h), so that a script
+// reads both hosts' logs alike. When
 // the environment variable ARCHSET_LOG (or, with it unset or empty, its
 // older name DOSCMD_LOG) names a file, each run appends one line to it,
 //
@@ -33,17 +34,9 @@ struct CommandLog {
 };
 std::optional<CommandLog> commandLogFromEnvironment();
 
-// Whether text is a run identity that a log line may carry.
-bool isRunIdentity(std::string_view text);
-
 // The run identity that ARCHSET_RUN gives; "" when it is unset or not a
 // run identity.
 std::string runIdentityFromEnvironment();
-
-// The line for a run, its line end included; a `run` that is not a run
-// identity is left out.
-std::string commandLogLine(const SYSTEMTIME& endedUtc, std::string_view run, int status,
-                           std::string_view commandLine);
 
 // The command line as the log shows it: code page 437 bytes of the raw line.
 std::string loggedCommandLine(std::wstring_view rawCommandLine);

@@ -7,7 +7,9 @@
 #include <set>
 
 #include "archivers/win_host.h"
+#include "platform/usable_cores.h"
 #include "platform/win_text.h"
+#include "zip/worker_count.h"
 
 namespace archivers {
 namespace {
@@ -60,6 +62,14 @@ std::optional<DosStamp> dosStampFromFileTime(const FILETIME& utc) {
     return std::nullopt;
   }
   return DosStamp{time, date};
+}
+
+// A file time (100 ns since 1601, UTC) in seconds since 1970 UTC.
+std::int64_t unixTimeOf(const FILETIME& time) {
+  constexpr std::int64_t kFrom1601 = 11644473600;
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return static_cast<std::int64_t>(ticks / 10000000) - kFrom1601;
 }
 
 // The file time (UTC) of a DOS stamp; nullopt for a stamp that names no
@@ -171,8 +181,11 @@ class WindowsFiles final : public ArchiverFiles {
         entry.kind = EntryKind::other;
       }
       entry.size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-      if (std::optional<DosStamp> stamp = dosStampFromFileTime(found.ftLastWriteTime))
-        entry.stamp = *stamp;
+      if (std::optional<DosStamp> stamp = dosStampFromFileTime(found.ftLastWriteTime)) {
+        entry.details.dos = *stamp;
+        entry.details.utc = unixTimeOf(found.ftLastWriteTime);
+      }
+      entry.details.readOnly = (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
       entries.push_back(std::move(entry));
     } while (FindNextFileW(search, &found));
     const DWORD ended = GetLastError();
@@ -266,6 +279,16 @@ class WindowsFiles final : public ArchiverFiles {
   }
 
   bool interrupted() override { return stopRequested.load(); }
+
+  int workers() override {
+    wchar_t jobs[32];
+    const DWORD length = GetEnvironmentVariableW(L"ARCHSET_JOBS", jobs, 32);
+    std::optional<std::string> value;
+    if (length > 0 && length < 32) value = archset::utf8FromWide(std::wstring_view(jobs, length));
+    return zip::workerCount(value ? std::optional<std::string_view>(*value) : std::nullopt,
+                            archset::usableCores())
+        .workers;
+  }
 
   void removeLeft() {
     for (const std::string& path : std::set<std::string>(temporaries_))

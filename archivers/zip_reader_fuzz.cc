@@ -136,7 +136,7 @@ struct Taker {
 
 struct Input {
   std::string name, bytes;
-  zip::FileStamp stamp;
+  zip::FileDetails stamp;
 };
 
 // The input as files: for each, a name's length and bytes, a content's
@@ -168,6 +168,7 @@ void writeAndReadBack(std::string_view data) {
     input.stamp.dos = zip::dosStampOf(utc, offset);
     if (kind & 0x80) input.stamp.utc = utc;
     input.stamp.readOnly = utc & 1;
+    if (kind & 0x40) input.stamp.owner = zip::FileOwner{utc ^ 0x5a5a5a5a, utc >> 3};
     inputs.push_back(std::move(input));
   }
 
@@ -196,6 +197,7 @@ void writeAndReadBack(std::string_view data) {
           "another DOS time", entry.name);
     check(entry.utcTime == input.stamp.utc, "another UTC time", entry.name);
     check(entry.isReadOnly() == input.stamp.readOnly, "another read-only attribute", entry.name);
+    check(entry.owner == input.stamp.owner, "another owner", entry.name);
     std::optional<std::uint64_t> start = zip::dataStart(in, entry, directory.centralStart);
     check(start.has_value(), "no data", entry.name);
     std::string got;

@@ -2,13 +2,13 @@
 
 #include <utility>
 
+#include "platform/command_log_line.h"
+
 namespace doscmd {
 namespace {
 
-constexpr std::string_view kLogVariable = "ARCHSET_LOG";
-constexpr std::string_view kOldLogVariable = "DOSCMD_LOG";
-constexpr std::string_view kRunVariable = "ARCHSET_RUN";
-constexpr std::size_t kLongestRun = 64;
+using archset::isRunIdentity;
+using archset::kRunVariable;
 
 // The value of the first entry of that name; nullopt when there is none.
 std::optional<std::string_view> variable(const std::vector<std::string>& environment,
@@ -24,16 +24,11 @@ std::optional<std::string_view> variable(const std::vector<std::string>& environ
 // The variable that names the log, and its value; an empty value is none.
 std::optional<std::pair<std::string_view, std::string_view>> logVariable(
     const std::vector<std::string>& environment) {
-  for (std::string_view name : {kLogVariable, kOldLogVariable}) {
+  for (std::string_view name : archset::kLogVariables) {
     std::optional<std::string_view> value = variable(environment, name);
     if (value && !value->empty()) return std::pair{name, *value};
   }
   return std::nullopt;
-}
-
-bool isRunByte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '.' || c == '_' || c == ':' || c == '-';
 }
 
 }  // namespace
@@ -48,14 +43,6 @@ std::string_view commandLogVariable(const std::vector<std::string>& environment)
   return {};
 }
 
-bool isRunIdentity(std::string_view text) {
-  if (text.empty() || text.size() > kLongestRun) return false;
-  for (char c : text) {
-    if (!isRunByte(c)) return false;
-  }
-  return true;
-}
-
 std::optional<std::string> commandLogRun(const std::vector<std::string>& environment) {
   std::optional<std::string_view> run = variable(environment, kRunVariable);
   if (!run || !isRunIdentity(*run)) return std::nullopt;
@@ -64,32 +51,12 @@ std::optional<std::string> commandLogRun(const std::vector<std::string>& environ
 
 std::string commandLogLine(std::time_t ended, int status, std::string_view commandLine,
                            std::string_view run) {
-  char when[32] = "0000-00-00T00:00:00Z";
+  archset::UtcTime when;
   if (const std::tm* parts = std::gmtime(&ended)) {
-    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", parts);
+    when = archset::UtcTime{parts->tm_year + 1900, parts->tm_mon + 1, parts->tm_mday,
+                            parts->tm_hour,        parts->tm_min,     parts->tm_sec};
   }
-  std::string line = when;
-  line += ' ';
-  if (isRunIdentity(run)) {
-    line += '[';
-    line += run;
-    line += "] ";
-  }
-  line += std::to_string(status);
-  line += ' ';
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (char c : commandLine) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      line += c;
-    } else {
-      line += "\\x";
-      line += kHex[byte >> 4];
-      line += kHex[byte & 0x0F];
-    }
-  }
-  line += '\n';
-  return line;
+  return archset::commandLogLine(when, run, status, commandLine);
 }
 
 }  // namespace doscmd

@@ -8,7 +8,8 @@
 
 namespace doscmd {
 
-// The status log that scripts read: when the environment variable
+// The status log that scripts read (its line: platform/command_log_line.h):
+// when the environment variable
 // ARCHSET_LOG names a file (or, with ARCHSET_LOG unset or empty, its older
 // name DOSCMD_LOG), each doscmd run appends one line to it,
 //
@@ -33,9 +34,6 @@ std::optional<std::string> commandLogFile(const std::vector<std::string>& enviro
 // The name of the variable whose value commandLogFile gives ("ARCHSET_LOG"
 // or "DOSCMD_LOG"), for messages; empty when there is no log.
 std::string_view commandLogVariable(const std::vector<std::string>& environment);
-
-// Whether text is a run identity that a log line may carry.
-bool isRunIdentity(std::string_view text);
 
 // The run identity that ARCHSET_RUN gives; nullopt when it is unset or not
 // a run identity.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_log_line.h"
+
 namespace doscmd {
 namespace {
 
@@ -33,8 +35,7 @@ TEST(CommandLogTest, OneLineOfTimeStatusAndTheCommandWithNoControlInIt) {
       {1798169401, 12, "PKZIP.EXE -EX \"A:\\BBSMSG.ZIP\" \"\\*.*\"", "a.b_c:d-E9",
        "2026-12-25T03:30:01Z [a.b_c:d-E9] 12 PKZIP.EXE -EX \"A:\\BBSMSG.ZIP\" \"\\*.*\"\n"},
       // An identity that is not one is never written.
-      {1798169401, 0, "MD X", "run]\n2026-12-25T03:30:01Z [x",
-       "2026-12-25T03:30:01Z 0 MD X\n"},
+      {1798169401, 0, "MD X", "run]\n2026-12-25T03:30:01Z [x", "2026-12-25T03:30:01Z 0 MD X\n"},
       {1798169401, 0, "MD X", tooLong, "2026-12-25T03:30:01Z 0 MD X\n"},
   };
   for (const auto& c : cases)
@@ -43,19 +44,19 @@ TEST(CommandLogTest, OneLineOfTimeStatusAndTheCommandWithNoControlInIt) {
 
 TEST(CommandLogTest, ARunIdentityIsUpTo64LettersDigitsAndDotUnderscoreColonDash) {
   const std::string longest(64, 'z');
-  for (std::string_view good : {"1"sv, "nightly-4242-1767583801-77"sv, "A.Z_a:z-0.9"sv,
-                                std::string_view(longest)}) {
-    EXPECT_TRUE(isRunIdentity(good)) << good;
+  for (std::string_view good :
+       {"1"sv, "nightly-4242-1767583801-77"sv, "A.Z_a:z-0.9"sv, std::string_view(longest)}) {
+    EXPECT_TRUE(archset::isRunIdentity(good)) << good;
   }
   // Every byte outside the set, alone and inside an otherwise good name.
   for (int byte = 0; byte < 256; ++byte) {
     const char c = static_cast<char>(byte);
     const bool inSet = std::isalnum(byte) != 0 || c == '.' || c == '_' || c == ':' || c == '-';
-    EXPECT_EQ(isRunIdentity(std::string(1, c)), inSet) << byte;
-    EXPECT_EQ(isRunIdentity("run" + std::string(1, c) + "7"), inSet) << byte;
+    EXPECT_EQ(archset::isRunIdentity(std::string(1, c)), inSet) << byte;
+    EXPECT_EQ(archset::isRunIdentity("run" + std::string(1, c) + "7"), inSet) << byte;
   }
-  EXPECT_FALSE(isRunIdentity(""));
-  EXPECT_FALSE(isRunIdentity(longest + "z"));
+  EXPECT_FALSE(archset::isRunIdentity(""));
+  EXPECT_FALSE(archset::isRunIdentity(longest + "z"));
 }
 
 TEST(CommandLogTest, TheRunIsTakenFromArchsetRunOnlyWhenItIsAnIdentity) {
@@ -81,7 +82,8 @@ TEST(CommandLogTest, TheFileIsNamedByArchsetLogOrElseByDoscmdLog) {
     std::optional<std::string> file;
     std::string_view variable;
   } cases[] = {
-      {{"PATH=/bin", "DOSCMD_LOG=/var/log/bbs.log", "DOSCMD_LOG=/other"}, "/var/log/bbs.log",
+      {{"PATH=/bin", "DOSCMD_LOG=/var/log/bbs.log", "DOSCMD_LOG=/other"},
+       "/var/log/bbs.log",
        "DOSCMD_LOG"},
       {{"ARCHSET_LOG=/var/log/archset.log"}, "/var/log/archset.log", "ARCHSET_LOG"},
       // ARCHSET_LOG wins, in either order; an empty one is none.
@@ -91,7 +93,8 @@ TEST(CommandLogTest, TheFileIsNamedByArchsetLogOrElseByDoscmdLog) {
       {{"DOSCMD_LOG="}, std::nullopt, ""},
       {{"ARCHSET_LOG=", "DOSCMD_LOG="}, std::nullopt, ""},
       {{"DOSCMD_LOGS=/x", "XDOSCMD_LOG=/x", "doscmd_log=/x", "ARCHSET_LOGS=/x", "archset_log=/x"},
-       std::nullopt, ""},
+       std::nullopt,
+       ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(commandLogFile(c.environment), c.file) << c.environment[0];

@@ -1,11 +1,15 @@
 #include "doscmd/dos_archiver_host.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <new>
+#include <string_view>
 
 #include "doscmd/dos_path.h"
-#include "doscmd/dos_time.h"
 #include "doscmd/host_lookup.h"
+#include "doscmd/local_time.h"
+#include "platform/usable_cores.h"
+#include "zip/worker_count.h"
 
 namespace doscmd {
 
@@ -85,7 +89,9 @@ std::optional<std::vector<FolderEntry>> DosArchiverFiles::list(const std::string
       if (file->kind == HostKind::file) {
         listedEntry.kind = EntryKind::file;
         listedEntry.size = file->size;
-        listedEntry.stamp = archset::dosStampOf(file->modified);
+        listedEntry.details =
+            zip::FileDetails{archset::localDosStamp(file->modified), file->modified,
+                             !file->writable, zip::FileOwner{file->uid, file->gid}};
       }
     }
     entries.push_back(std::move(listedEntry));
@@ -171,6 +177,13 @@ void DosArchiverFiles::remove(const std::string& path) {
 
 bool DosArchiverFiles::interrupted() {
   return session_.signalled() != 0;
+}
+
+int DosArchiverFiles::workers() {
+  const char* jobs = std::getenv("ARCHSET_JOBS");
+  return zip::workerCount(jobs ? std::optional<std::string_view>(jobs) : std::nullopt,
+                          archset::usableCores())
+      .workers;
 }
 
 namespace {

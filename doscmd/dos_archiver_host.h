@@ -41,6 +41,7 @@ class DosArchiverFiles final : public archivers::ArchiverFiles {
   archivers::HostError move(const std::string& from, const std::string& to, bool replace) override;
   void remove(const std::string& path) override;
   bool interrupted() override;
+  int workers() override;
 
   // The host folder of a DOS folder path; nullopt when it names none.
   std::optional<std::string> hostFolder(const std::string& path);

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "doscmd/dos_host_signals.h"
-#include "doscmd/dos_time.h"
+#include "doscmd/local_time.h"
 #include "platform/retry.h"
 
 namespace archset {
@@ -287,7 +287,7 @@ class PosixOutputFile final : public zip::OutputFile {
   }
   zip::HostError finish(std::optional<zip::DosStamp> stamp, bool flush) override {
     if (stamp) {
-      struct timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(secondsOf(*stamp)), 0}};
+      struct timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(secondsOfLocal(*stamp)), 0}};
       ::futimens(fd_.get(), times);  // a date that cannot be kept is no failure
     }
     if (flush && retryOnInterrupt([&] { return ::fsync(fd_.get()); }) != 0) {
@@ -344,6 +344,9 @@ class PosixDosHostFs final : public DosHostFs {
     if (found.kind == HostKind::file) {
       found.size = static_cast<std::uint64_t>(st.st_size);
       found.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+      found.writable = (st.st_mode & 0222) != 0;
+      found.uid = st.st_uid;
+      found.gid = st.st_gid;
     }
     return found;
   }

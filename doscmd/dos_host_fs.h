@@ -24,10 +24,14 @@ struct HostEntry {
   bool executable = false;
   // A symbolic link (kind `other`). Filled by list() and entry().
   bool link = false;
-  // A regular file's size and time of last change (seconds since the
-  // epoch). Filled by entry() only.
+  // A regular file's size, time of last change (seconds since the
+  // epoch), whether any write permission bit is set, and its owner and
+  // group. Filled by entry() only.
   std::uint64_t size = 0;
   std::int64_t modified = 0;
+  bool writable = true;
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
 };
 
 enum class HostResult : std::uint8_t {

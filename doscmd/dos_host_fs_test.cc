@@ -11,14 +11,14 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
-#include <optional>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <optional>
 #include <sstream>
 
 #include "doscmd/dos_host_spawn.h"
-#include "doscmd/dos_time.h"
+#include "doscmd/local_time.h"
 #include "platform/child_process_for_test.h"
 #include "platform/temp_dir_for_test.h"
 
@@ -217,7 +217,7 @@ TEST_F(DosHostFsTest, NewFilesGetTheModeAnyNewFileGetsAndFilesAreReadUnderALock)
   struct stat st;
   ASSERT_EQ(::stat(at("new").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
-  EXPECT_EQ(st.st_mtime, secondsOf(stamp));
+  EXPECT_EQ(st.st_mtime, secondsOfLocal(stamp));
   ASSERT_EQ(::stat(at("secret").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(read(at("new")), "01ab456789");
@@ -372,11 +372,11 @@ TEST_F(DosHostFsTest, AReplacedFolderKeepsItsAclsAndExtendedAttributes) {
   }
   ASSERT_EQ(::setxattr(target.c_str(), "system.posix_acl_access", access.data(), access.size(), 0),
             0);
-  ASSERT_EQ(
-      ::setxattr(target.c_str(), "system.posix_acl_default", access.data(), access.size(), 0), 0);
-  ASSERT_EQ(::setxattr(work.c_str(), "system.posix_acl_default", inherited.data(),
-                       inherited.size(), 0),
+  ASSERT_EQ(::setxattr(target.c_str(), "system.posix_acl_default", access.data(), access.size(), 0),
             0);
+  ASSERT_EQ(
+      ::setxattr(work.c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0),
+      0);
   ASSERT_EQ(::setxattr(work.c_str(), "user.inherited", "x", 1, 0), 0);
 
   ASSERT_TRUE(host_.replaceFolder(work, target));

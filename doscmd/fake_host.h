@@ -143,6 +143,8 @@ class FakeHostFs final : public archset::DosHostFs {
     if (n->kind == archset::HostKind::file) {
       found.size = n->content.size();
       found.modified = n->modified;
+      found.uid = n->uid;
+      found.gid = n->gid;
     }
     return found;
   }

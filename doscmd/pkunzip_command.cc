@@ -11,8 +11,8 @@
 #include "doscmd/dos_archiver_host.h"
 #include "doscmd/folder_index.h"
 #include "doscmd/host_lookup.h"
+#include "doscmd/local_time.h"
 #include "doscmd/work_folder.h"
-#include "doscmd/dos_time.h"
 #include "platform/dos_case.h"
 #include "platform/replace_question.h"
 #include "platform/shown_name.h"
@@ -228,7 +228,7 @@ class Restore {
           return refuseForWrite(file.name, error);
       }
       const std::int64_t modified =
-          entry.utcTime ? *entry.utcTime : archset::secondsOf(zip::DosStamp{entry.time, entry.date});
+          entry.utcTime ? *entry.utcTime : archset::secondsOfLocal(zip::DosStamp{entry.time, entry.date});
       if (session_.fs.setModeAndTime(path, entry.unixMode(), entry.isReadOnly(), modified) !=
           archset::HostResult::done) {
         return refuseFor(file.name);
@@ -314,8 +314,8 @@ class Restore {
   bool giveOwners() {
     for (const FileMove& placement : placements_) {
       const ZipEntry& entry = byName_.at(placement.from);
-      if (!entry.uid) continue;
-      if (session_.fs.giveOwner(workPath(), placement.from, *entry.uid, *entry.gid) !=
+      if (!entry.owner) continue;
+      if (session_.fs.giveOwner(workPath(), placement.from, entry.owner->uid, entry.owner->gid) !=
           HostResult::done) {
         return refuseFor(placement.from);
       }

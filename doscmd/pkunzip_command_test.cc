@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "doscmd/dos_time.h"
 #include "doscmd/fake_host.h"
+#include "doscmd/local_time.h"
 #include "zip/zip_fixture_for_test.h"
 
 namespace doscmd {
@@ -350,7 +350,7 @@ TEST_F(PkunzipTest, EachFileGetsItsModeAndTime) {
     }
     EXPECT_EQ(host_.fs.node("/c/RG/MSGS/EXACT.DAT")->modified, 0x76543210);
     EXPECT_EQ(host_.fs.node("/c/RG/MSGS/DOS.DAT")->modified,
-              archset::secondsOf(zip::DosStamp{0x6000, 0x5a21}));
+              archset::secondsOfLocal(zip::DosStamp{0x6000, 0x5a21}));
   }
 }
 

@@ -149,7 +149,8 @@ TEST_F(PkzipTest, AnArchiveIsReplacedOnlyByACompleteOne) {
        },
        "  Adding: -rf\r\n  Adding: GENERAL.MSG\r\nInterrupted - X.ZIP not made\r\n",
        kArchiverFailed},
-      {"a full disk", [](testing::FakeHost& h) { h.fs.room = 100; },
+      // Room for the local records of two files, not the third.
+      {"a full disk", [](testing::FakeHost& h) { h.fs.room = 160; },
        "  Adding: -rf\r\n  Adding: GENERAL.MSG\r\n  Adding: a;b & $(id) `x` %PATH%.txt\r\n"
        "Insufficient disk space - X.ZIP not made\r\n",
        kDiskFull},

@@ -28,11 +28,21 @@ struct DosStamp {
   bool operator==(const DosStamp&) const = default;
 };
 
+// The user and group a file belongs to, by number, on a host that has them
+// (Unix).
+struct FileOwner {
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+
+  bool operator==(const FileOwner&) const = default;
+};
+
 // What an archive keeps of a file besides its name and bytes.
-struct FileStamp {
+struct FileDetails {
   DosStamp dos;                     // its time of last change, local, in DOS words
   std::optional<std::int64_t> utc;  // the same exactly, in seconds since 1970 UTC
   bool readOnly = false;
+  std::optional<FileOwner> owner;  // where the host has owners
 };
 
 // A file open for reading at any offset.

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "zip/file_io.h"
+
 namespace zip {
 
 // The signatures and limits of the ZIP format.
@@ -18,8 +20,7 @@ inline constexpr std::uint16_t kZip64Extra = 0x0001;
 inline constexpr std::uint16_t kUnicodePathExtra = 0x7075;  // Info-ZIP's UTF-8 name
 inline constexpr std::uint16_t kTimeExtra = 0x5455;         // "UT": UTC times
 inline constexpr std::uint16_t kNtfsExtra = 0x000a;         // NTFS times
-inline constexpr std::uint16_t kUnixOwnerExtra = 0x7875;    // Info-ZIP's "ux": owner, group
-inline constexpr std::uint16_t kOldUnixExtra = 0x5855;      // Info-ZIP's older "UX"
+inline constexpr std::uint16_t kUnixOwnerExtra = 0x7875;    // "ux": Info-ZIP's owner ids
 inline constexpr std::uint16_t kStored = 0;
 inline constexpr std::uint16_t kDeflated = 8;
 inline constexpr std::uint32_t kMax32 = 0xffffffff;
@@ -85,10 +86,9 @@ struct ZipEntry {
   // in local time.
   std::optional<std::int64_t> utcTime;
 
-  // The Unix owner and group Info-ZIP's "ux" extra field holds (or the
-  // older "UX" one in its long form); nullopt when the entry has none
-  // (readDirectory sets them).
-  std::optional<std::uint32_t> uid, gid;
+  // Who owned it on the Unix host that made it: from its Info-ZIP Unix
+  // extra field ("ux"; readDirectory sets it, the writer writes it).
+  std::optional<FileOwner> owner;
 
   // A Unix host's symbolic link, which is restored as nothing.
   bool isLink() const;

@@ -250,34 +250,22 @@ std::optional<std::int64_t> utcTimeOf(std::string_view extra) {
   return std::nullopt;
 }
 
-// The owner and group of Info-ZIP's "ux" field (version 1, each id of 1
-// to 4 bytes), else of its older "UX" field when that holds them.
-void takeOwner(std::string_view extra, ZipEntry& entry) {
-  auto number = [](std::string_view bytes, std::size_t at, std::size_t size) {
+// The owner an Info-ZIP Unix extra field ("ux", version 1) gives: the
+// user's and the group's numbers, each of 1 to 4 bytes.
+std::optional<FileOwner> ownerOf(std::string_view extra) {
+  std::optional<std::string_view> ux = extraField(extra, kUnixOwnerExtra);
+  if (!ux || ux->size() < 2 || (*ux)[0] != 1) return std::nullopt;
+  auto number = [&](std::size_t at, std::size_t size) {
     std::uint32_t value = 0;
     for (std::size_t i = size; i-- > 0;)
-      value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+      value = (value << 8) | static_cast<unsigned char>((*ux)[at + i]);
     return value;
   };
-  if (std::optional<std::string_view> ux = extraField(extra, kUnixOwnerExtra)) {
-    if (ux->size() >= 2 && (*ux)[0] == 1) {
-      const std::size_t uidSize = static_cast<unsigned char>((*ux)[1]);
-      if (uidSize >= 1 && uidSize <= 4 && 2 + uidSize < ux->size()) {
-        const std::size_t gidSize = static_cast<unsigned char>((*ux)[2 + uidSize]);
-        if (gidSize >= 1 && gidSize <= 4 && 3 + uidSize + gidSize <= ux->size()) {
-          entry.uid = number(*ux, 2, uidSize);
-          entry.gid = number(*ux, 3 + uidSize, gidSize);
-          return;
-        }
-      }
-    }
-  }
-  if (std::optional<std::string_view> old = extraField(extra, kOldUnixExtra)) {
-    if (old->size() >= 12) {
-      entry.uid = get16(*old, 8);
-      entry.gid = get16(*old, 10);
-    }
-  }
+  const std::size_t uidSize = static_cast<unsigned char>((*ux)[1]);
+  if (uidSize < 1 || uidSize > 4 || ux->size() < 3 + uidSize) return std::nullopt;
+  const std::size_t gidSize = static_cast<unsigned char>((*ux)[2 + uidSize]);
+  if (gidSize < 1 || gidSize > 4 || ux->size() < 3 + uidSize + gidSize) return std::nullopt;
+  return FileOwner{number(2, uidSize), number(3 + uidSize, gidSize)};
 }
 
 // What a local header says of its entry.
@@ -372,6 +360,7 @@ Problem checkLocal(Window& window, ZipEntry& entry, std::uint64_t centralStart,
     return Problem::damaged;
   }
   if (!entry.utcTime) entry.utcTime = utcTimeOf(rest.substr(nameLength));
+  if (!entry.owner) entry.owner = ownerOf(rest.substr(nameLength));
   if (centralStart - dataAt < entry.compressedSize) return Problem::damaged;
   entry.dataOffset = dataAt;
   recordEnd = dataAt + entry.compressedSize;
@@ -437,7 +426,7 @@ ZipDirectory readShifted(InputFile& archive, const EndRecord& end, std::uint64_t
     entry.localOffset += shift;
     if (!takeUnicodePath(extra, entry)) return fail();
     entry.utcTime = utcTimeOf(extra);
-    takeOwner(extra, entry);
+    entry.owner = ownerOf(extra);
     directory.entries.push_back(std::move(entry));
     at += length;
   }

@@ -531,60 +531,6 @@ TEST(ZipReader, TakesExactTimesFromTheUtAndNtfsFields) {
   }
 }
 
-std::string field(std::uint16_t id, std::string_view data) {
-  std::string bytes;
-  put16(bytes, id);
-  put16(bytes, static_cast<std::uint16_t>(data.size()));
-  return bytes.append(data);
-}
-
-TEST(ZipReader, TakesTheOwnerFromInfoZipsUnixFields) {
-  using namespace std::string_literals;
-  struct Case {
-    const char* what;
-    std::string central;
-    std::optional<std::uint32_t> uid, gid;
-  };
-  const Case cases[] = {
-      {"none", "", std::nullopt, std::nullopt},
-      {"ux of 4 bytes", field(0x7875, "\x01\x04\xe8\x03\x00\x00\x04\x39\x30\x00\x00"s), 1000,
-       12345},
-      {"ux of 2 and 1 bytes", field(0x7875, "\x01\x02\x34\x12\x01\x07"s), 0x1234, 7},
-      {"ux of root", field(0x7875, "\x01\x04\x00\x00\x00\x00\x04\x00\x00\x00\x00"s), 0, 0},
-      {"ux of 8 bytes", field(0x7875, "\x01\x08" + std::string(8, '\1') + "\x08" + std::string(8, '\1')),
-       std::nullopt, std::nullopt},
-      {"ux cut short", field(0x7875, "\x01\x04\xe8\x03\x00\x00\x04\x39"s), std::nullopt,
-       std::nullopt},
-      {"ux of another version", field(0x7875, "\x02\x01\x05\x01\x06"s), std::nullopt,
-       std::nullopt},
-      {"old UX", field(0x5855, std::string(8, '\0') + "\xe8\x03\x64\x00"s), 1000, 100},
-      {"old UX without ids", field(0x5855, std::string(8, '\0')), std::nullopt, std::nullopt},
-      {"ux before UX", field(0x5855, std::string(8, '\0') + "\x01\x00\x02\x00"s) +
-                           field(0x7875, "\x01\x01\x05\x01\x06"s),
-       5, 6},
-  };
-  for (const Case& c : cases) {
-    RawEntry entry = storedEntry("A.TXT", "x");
-    entry.centralExtra = c.central;
-    ReadBack back = readArchive(layOut({entry}).bytes);
-    ASSERT_EQ(back.problem, ZipDirectory::Problem::none) << c.what;
-    EXPECT_EQ(back.entries.at(0).uid, c.uid) << c.what;
-    EXPECT_EQ(back.entries.at(0).gid, c.gid) << c.what;
-  }
-}
-
-// Info-ZIP's zip keeps a file's owner and group unless told -X.
-TEST_F(Scratch, ReadsTheOwnerInfoZipWrites) {
-  save("in/OWNED.TXT", "owned");
-  ASSERT_EQ(run("cd in && zip -q ../owned.zip OWNED.TXT && zip -qX ../plain.zip OWNED.TXT"), 0);
-  ReadBack owned = readArchive(load("owned.zip")), plain = readArchive(load("plain.zip"));
-  ASSERT_EQ(owned.entries.size(), 1u);
-  ASSERT_EQ(plain.entries.size(), 1u);
-  EXPECT_EQ(owned.entries[0].uid, ::getuid());
-  EXPECT_EQ(owned.entries[0].gid, ::getgid());
-  EXPECT_EQ(plain.entries[0].uid, std::nullopt);
-}
-
 TEST(ZipReader, GivesModesWithoutSetIdBitsAndTheReadOnlyAttribute) {
   constexpr std::uint16_t kDos = 0x0014, kNtfs = 0x0a14, kUnix = 0x0314, kMac = 0x1314;
   struct Case {

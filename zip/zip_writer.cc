@@ -62,7 +62,8 @@ struct Deflater {
 };
 
 // The extra fields an entry's headers carry besides ZIP64 sizes: its UTC
-// time, and the UTF-8 name of an entry not flagged UTF-8 (kept from
+// time, its owner on a Unix host (as Info-ZIP's zip writes it, 4 bytes
+// each), and the UTF-8 name of an entry not flagged UTF-8 (kept from
 // another archive).
 std::string extraFieldsOf(const ZipEntry& entry) {
   std::string extra;
@@ -71,6 +72,15 @@ std::string extraFieldsOf(const ZipEntry& entry) {
     put16(extra, 5);
     extra += '\x01';  // the time of last change, alone
     put32(extra, static_cast<std::uint32_t>(*entry.utcTime));
+  }
+  if (entry.owner) {
+    put16(extra, kUnixOwnerExtra);
+    put16(extra, 11);
+    extra += '\x01';  // version 1
+    extra += '\x04';
+    put32(extra, entry.owner->uid);
+    extra += '\x04';
+    put32(extra, entry.owner->gid);
   }
   if (!entry.unicodePath.empty() && !(entry.flags & kUtf8Name)) {
     put16(extra, kUnicodePathExtra);
@@ -154,32 +164,34 @@ ZipWriter::Result ZipWriter::addSmall(ZipEntry& entry, InputFile& in) {
   return Result::done;
 }
 
-ZipWriter::Result ZipWriter::addLarge(ZipEntry& entry, InputFile& in) {
+ZipWriter::Result ZipWriter::addLarge(ZipEntry& entry, InputFile& in, std::vector<Block>& blocks) {
   entry.method = kDeflated;
   entry.flags |= kMaximumCompression;
   const bool zip64 = in.size() >= localZip64From_;
   const std::uint64_t headerAt = written_;
   if (!put(localHeader(entry, zip64))) return Result::writeFailed;
-  Deflater deflater;
-  std::uint64_t read = 0;
-  std::uint32_t crc = 0;
-  std::string output;
-  char buffer[kPiece];
-  for (;;) {
-    if (stop_()) return Result::interrupted;
-    std::optional<std::size_t> got = in.readAt(read, buffer, sizeof buffer);
-    if (!got) return Result::readFailed;
-    std::string_view piece(buffer, *got);
-    read += *got;
-    crc = crc32Of(crc, piece);
-    output.clear();
-    deflater.run(piece, *got == 0, output);
-    entry.compressedSize += output.size();
-    if (!put(output)) return Result::writeFailed;
-    if (*got == 0) break;
+  // In blocks, whatever the number of workers, so that the archive's
+  // bytes never depend on it.
+  const Deflated deflated = deflateBlocks(
+      in, workers_,
+      [&](const Block& block, std::string_view piece) {
+        blocks.push_back(block);
+        return put(piece);
+      },
+      stop_);
+  switch (deflated.result) {
+    case Deflated::Result::done:
+      break;
+    case Deflated::Result::readFailed:
+      return Result::readFailed;
+    case Deflated::Result::writeFailed:
+      return Result::writeFailed;
+    case Deflated::Result::interrupted:
+      return Result::interrupted;
   }
-  entry.size = read;
-  entry.crc = crc;
+  entry.size = deflated.size;
+  entry.compressedSize = deflated.compressedSize;
+  entry.crc = deflated.crc;
   // A file that grew past what its header can say while it was read.
   if (!zip64 && (entry.size >= kMax32 || entry.compressedSize >= kMax32)) {
     return Result::readFailed;
@@ -189,30 +201,38 @@ ZipWriter::Result ZipWriter::addLarge(ZipEntry& entry, InputFile& in) {
 }
 
 ZipWriter::Result ZipWriter::addFile(std::string_view name, DosStamp stamp, InputFile& in) {
-  return addFile(name, FileStamp{stamp, std::nullopt, false}, in);
+  FileDetails details;
+  details.dos = stamp;
+  return addFile(name, details, in);
 }
 
-ZipWriter::Result ZipWriter::addFile(std::string_view name, const FileStamp& stamp, InputFile& in) {
+ZipWriter::Result ZipWriter::addFile(std::string_view name, const FileDetails& details,
+                                     InputFile& in) {
   constexpr std::uint32_t kReadOnlyAttribute = 0x01;
   ZipEntry entry;
   entry.name = std::string(name);
   entry.flags = isAscii(name) || !isUtf8(name) ? 0 : kUtf8Name;
-  entry.time = stamp.dos.time;
-  entry.date = stamp.dos.date;
+  entry.time = details.dos.time;
+  entry.date = details.dos.date;
   entry.localOffset = written_;
   entry.madeBy = kMadeBy;
-  entry.externalAttributes = kArchiveAttribute | (stamp.readOnly ? kReadOnlyAttribute : 0);
+  entry.externalAttributes = kArchiveAttribute | (details.readOnly ? kReadOnlyAttribute : 0);
   // A name that is not UTF-8 (bytes a Unix host keeps, such as a board's
   // code page 437 names) cannot be flagged: it goes as a Unix host's, as
   // Info-ZIP's zip writes it, so that readers keep its bytes rather than
   // read them as code page 437. Such an entry holds a Unix mode too.
   if (!isUtf8(name)) {
     entry.madeBy = kMadeByUnix;
-    entry.externalAttributes |= (kRegularFile | (stamp.readOnly ? 0444u : 0644u)) << 16;
+    entry.externalAttributes |= (kRegularFile | (details.readOnly ? 0444u : 0644u)) << 16;
   }
-  entry.utcTime = stamp.utc;
-  Result result = in.size() <= kSmall ? addSmall(entry, in) : addLarge(entry, in);
-  if (result == Result::done) entries_.push_back(std::move(entry));
+  entry.utcTime = details.utc;
+  entry.owner = details.owner;
+  std::vector<Block> blocks;
+  Result result = in.size() <= kSmall ? addSmall(entry, in) : addLarge(entry, in, blocks);
+  if (result == Result::done) {
+    entries_.push_back(std::move(entry));
+    blocks_.push_back(std::move(blocks));
+  }
   return result;
 }
 
@@ -234,6 +254,7 @@ ZipWriter::Result ZipWriter::copyEntry(const ZipEntry& original, InputFile& from
     done += *got;
   }
   entries_.push_back(std::move(entry));
+  blocks_.emplace_back();
   return Result::done;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zip/block_deflate.h"
 #include "zip/file_io.h"
 #include "zip/zip_format.h"
 
@@ -34,7 +35,7 @@ class ZipWriter {
   // time (from 1970 to 2106) is written as a UT extra field too; a
   // read-only file gets the DOS read-only attribute. writeFailed leaves
   // error() set.
-  Result addFile(std::string_view name, const FileStamp& stamp, InputFile& in);
+  Result addFile(std::string_view name, const FileDetails& stamp, InputFile& in);
   Result addFile(std::string_view name, DosStamp stamp, InputFile& in);
 
   // Copies an entry of another archive as it is, compressed, from
@@ -44,21 +45,30 @@ class ZipWriter {
   // Writes the central directory and the end records.
   HostError finish();
 
+  // The threads that deflate a large file's blocks (block_deflate.h): 1
+  // until set. The archive's bytes are the same whatever their number.
+  void setWorkers(int workers) { workers_ = workers; }
+
   HostError error() const { return error_; }
   const std::vector<ZipEntry>& entries() const { return entries_; }
+  // Where the blocks of the entry entries()[i] lie, for its read-back
+  // (block_check.h); none for an entry deflated whole, stored or copied.
+  const std::vector<Block>& blocks(std::size_t i) const { return blocks_[i]; }
 
  private:
   bool put(std::string_view bytes);
   std::string localHeader(const ZipEntry& entry, bool zip64) const;
   Result addSmall(ZipEntry& entry, InputFile& in);
-  Result addLarge(ZipEntry& entry, InputFile& in);
+  Result addLarge(ZipEntry& entry, InputFile& in, std::vector<Block>& blocks);
 
   OutputFile& out_;
   std::function<bool()> stop_;
   std::uint64_t localZip64From_;
   std::uint64_t written_ = 0;
   HostError error_ = HostError::none;
+  int workers_ = 1;
   std::vector<ZipEntry> entries_;
+  std::vector<std::vector<Block>> blocks_;  // beside entries_
 };
 
 // Deflates `bytes` raw (no zlib header), at the highest level.

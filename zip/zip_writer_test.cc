@@ -1,6 +1,7 @@
 #include "zip/zip_writer.h"
 
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <random>
@@ -66,7 +67,8 @@ TEST_F(Scratch, GivesTheDosTimesInfoZipGives) {
     save(std::string("in/") + c.name, c.name);
     ASSERT_EQ(run(std::string("touch -d @") + std::to_string(c.utc) + " in/" + c.name), 0);
     MemoryInput in(c.name);
-    ASSERT_EQ(writer.addFile(c.name, FileStamp{dosStampOf(c.utc, c.offset), c.utc, false}, in),
+    ASSERT_EQ(writer.addFile(
+                  c.name, FileDetails{dosStampOf(c.utc, c.offset), c.utc, false, std::nullopt}, in),
               ZipWriter::Result::done);
   }
   ASSERT_EQ(writer.finish(), HostError::none);
@@ -130,7 +132,7 @@ TEST_F(Scratch, WhatItWritesEveryReaderReadsTheSame) {
     for (const File& f : files) {
       MemoryInput in(f.bytes);
       const DosStamp dos = dosStampOf(f.utc, f.offset);
-      ASSERT_EQ(writer.addFile(f.name, FileStamp{dos, f.utc, f.readOnly}, in),
+      ASSERT_EQ(writer.addFile(f.name, FileDetails{dos, f.utc, f.readOnly, std::nullopt}, in),
                 ZipWriter::Result::done);
       expectedPython += pythonLine(f.name, dos, f.readOnly);
       const time_t t = static_cast<time_t>(f.utc);
@@ -203,6 +205,30 @@ TEST(ZipWriter, MarksOnlyUtf8NamesAsUtf8) {
   EXPECT_TRUE(back.entries[2].madeOnUnix());
   EXPECT_EQ(back.entries[2].utf8Name(), "caf\xE9.txt");
   EXPECT_FALSE(back.entries[1].madeOnUnix());
+}
+
+// A file's owner goes into the archive as Info-ZIP's zip writes it: our
+// reader gives it back, and Info-ZIP's unzip, run as root, restores it.
+TEST_F(Scratch, KeepsTheOwnerOfAFileAsInfoZipDoes) {
+  std::string archive;
+  MemoryOutput out(archive);
+  ZipWriter writer(out, [] { return false; });
+  MemoryInput owned("owned"), unowned("unowned");
+  ASSERT_EQ(
+      writer.addFile("OWNED.DAT",
+                     FileDetails{DosStamp{}, std::nullopt, false, FileOwner{65534, 65533}}, owned),
+      ZipWriter::Result::done);
+  ASSERT_EQ(writer.addFile("PLAIN.DAT", FileDetails{}, unowned), ZipWriter::Result::done);
+  ASSERT_EQ(writer.finish(), HostError::none);
+  ReadBack back = readArchive(archive);
+  ASSERT_EQ(back.entries.size(), 2u);
+  EXPECT_EQ(back.entries[0].owner, (FileOwner{65534, 65533}));
+  EXPECT_EQ(back.entries[1].owner, std::nullopt);
+  save("OWNED.ZIP", archive);
+  EXPECT_EQ(run("unzip -tq OWNED.ZIP >/dev/null"), 0);
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives files away";
+  ASSERT_EQ(run("mkdir out && cd out && unzip -qX ../OWNED.ZIP"), 0);
+  EXPECT_EQ(output("stat -c '%u %g' out/OWNED.DAT"), "65534 65533\n");
 }
 
 }  // namespace

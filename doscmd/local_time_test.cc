@@ -1,4 +1,4 @@
-#include "doscmd/dos_time.h"
+#include "doscmd/local_time.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -48,11 +48,11 @@ TEST(DosTime, KeepsLocalTimeAtTheFilesOwnDate) {
       {1705320001, {(13 << 11) | 1, ((2024 - 1980) << 9) | (1 << 5) | 15}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(dosStampOf(c.seconds), c.stamp) << c.seconds;
-    EXPECT_EQ(secondsOf(c.stamp), (c.seconds + 1) & ~std::int64_t{1}) << c.seconds;
+    EXPECT_EQ(localDosStamp(c.seconds), c.stamp) << c.seconds;
+    EXPECT_EQ(secondsOfLocal(c.stamp), (c.seconds + 1) & ~std::int64_t{1}) << c.seconds;
   }
   // Before DOS's first day: that day.
-  EXPECT_EQ(dosStampOf(0), zip::DosStamp{});
+  EXPECT_EQ(localDosStamp(0), zip::DosStamp{});
 }
 
 }  // namespace

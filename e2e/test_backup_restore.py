@@ -6,6 +6,7 @@ otherwise, a new session)."""
 
 import os
 import random
+import re
 import shutil
 import stat
 import subprocess
@@ -203,6 +204,25 @@ class BackupRestore(harness.ScratchDrives, unittest.TestCase):
         self.assertEqual(restored, expected)
         self.assertEqual(len(extracted), len([v for v in expected.values() if v != stat.S_IFDIR]))
         self.assertEqual(self.tree(self.drive_a), on_drive_a)
+
+    def test_backup_and_restore_start_no_archiver(self):
+        main = self.sample()
+        original = self.tree(main)
+        trace = os.path.join(self.top, "programs")
+        for option in ("/B", "/U"):
+            if option == "/U":
+                shutil.rmtree(self.c("RG"))
+            cwd = main if option == "/B" else self.drive_a
+            result = harness.run(["strace", "-f", "-qq", "-e", "trace=execve", "-o", trace,
+                                  os.path.join(cwd, "archset"), option], cwd=cwd, env=self.env)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(trace) as started:
+                programs = {os.path.basename(re.search(r'execve\("([^"]*)"', line).group(1))
+                            for line in started if "execve(" in line}
+            # archset, and the interpreter it hands its command lines to.
+            self.assertEqual(programs, {"archset", "doscmd"}, option)
+        self.assertEqual(self.tree(main),
+                         {k: v for k, v in original.items() if not k.startswith("MISC/SUB")})
 
     def test_a_second_backup_first_deletes_every_archive_on_the_target(self):
         main = self.sample()

@@ -198,18 +198,22 @@ class DosCmd(harness.ScratchDrives, unittest.TestCase):
         self.assertEqual(self.dos("PKUNZIP -T A:\\BBSFILE.ZIP", env=env),
                          b"No errors - BBSFILE.ZIP\r\n")
 
-    def test_pkzip_and_pkunzip_t_start_no_program(self):
+    def test_pkzip_and_pkunzip_start_no_program(self):
         self.make_bbs()
         trace = os.path.join(self.top, "programs")
+        empty = self.mkdir("drive c [1]*?", "EMPTY")
         for line in ['PKZIP -EX "A":\\BBSMSG.ZIP "C:\\RG\\MSGS"\\*.*',
-                     "PKUNZIP -T A:\\BBSMSG.ZIP"]:
+                     "PKUNZIP -T A:\\BBSMSG.ZIP", "PKUNZIP A:\\BBSMSG.ZIP C:\\EMPTY",
+                     "PKUNZIP A:\\BBSMSG.ZIP C:\\RG\\MSGS"]:
             subprocess.run(["strace", "-f", "-qq", "-e", "trace=execve", "-o", trace,
                             self.doscmd, "/C", line], cwd=self.drive_c, env=self.env,
-                           stdout=subprocess.DEVNULL, check=True)
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
             with open(trace) as started:
                 programs = [l for l in started if "execve(" in l]
             self.assertEqual(len(programs), 1, programs)  # doscmd itself
             self.assertIn(self.doscmd, programs[0])
+        self.assertEqual(sorted(os.listdir(empty)),
+                         ["EMPTY.MSG", "GENERAL.MSG", "USERS.DAT", "noext"])
 
     def test_pkunzip_asks_before_replacing(self):
         msgs = self.make_bbs()

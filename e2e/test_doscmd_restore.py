@@ -1,7 +1,8 @@
-"""End-to-end tests of doscmd's PKUNZIP on the real file system, with real
-zip and unzip: names come back byte for byte or the archive is refused,
-names that differ in case only, a replacement that fails at the move, an
-encrypted archive, and owners restored by root."""
+"""End-to-end tests of doscmd's PKUNZIP on the real file system, with
+archives of its own PKZIP, Info-ZIP's zip and Python's zipfile: names come
+back byte for byte or the archive is refused, names that differ in case
+only, a replacement that fails at the move, an encrypted archive, an
+archive made on DOS, and owners restored by root."""
 
 import os
 import subprocess
@@ -160,6 +161,51 @@ class Restore(harness.ScratchDrives, unittest.TestCase):
         term.send(b" ")  # the pause after a failed archiver
         self.assertEqual(term.wait_exit(), 5)
         self.assertEqual(os.listdir(target), [])
+        self.assert_no_work(target, self.drive_c)
+
+    def test_an_archive_made_on_dos_comes_back_byte_for_byte(self):
+        # Code page 437 names without the UTF-8 flag, a DOS host's archive:
+        # the names come back in UTF-8, each DOS time as local time at its
+        # own date, the read-only attribute as a mode without write bits.
+        files = [("M\u00dcLLER.DAT", b"muller " * 300, (2025, 7, 15, 12, 34, 56), 0x20),
+                 ("\u00c4RGER.TXT", b"", (2025, 1, 15, 8, 0, 0), 0x20),
+                 ("CAF\u00c9.MSG", bytes(range(256)) * 20, (2024, 3, 31, 1, 30, 2), 0x21),
+                 ("\u2591\u2592\u2593.ANS", b"\x1b[1;33m\xb0\xb1\xb2", (2024, 10, 27, 2, 30, 0),
+                  0x20),
+                 ("SUB\\\u00df.TXT", b"in a folder", (2023, 12, 31, 23, 59, 58), 0x20)]
+
+        class DosInfo(zipfile.ZipInfo):
+            def _encodeFilenameFlags(self):
+                return self.filename.encode("cp437"), self.flag_bits
+
+        with zipfile.ZipFile(self.a("DOS.ZIP"), "w", zipfile.ZIP_DEFLATED) as archive:
+            for name, data, when, attributes in files:
+                info = DosInfo(name, when)
+                info.create_system = 0
+                info.flag_bits = 0
+                info.external_attr = attributes
+                info.compress_type = zipfile.ZIP_DEFLATED
+                archive.writestr(info, data)
+        with zipfile.ZipFile(self.a("DOS.ZIP")) as archive:
+            for info in archive.infolist():
+                self.assertEqual((info.flag_bits & 0x800, info.create_system), (0, 0))
+        central = harness.read_file(self.a("DOS.ZIP"))
+        self.assertIn(b"M\x9aLLER.DAT", central)  # 0x9a: "\u00dc" in code page 437
+
+        zone = "CET-1CEST,M3.5.0,M10.5.0/3"
+        self.env = dict(self.env, TZ=zone)
+        target = self.mkdir("drive c", "DOS")
+        out = self.dos(b"PKUNZIP DOS.ZIP C:\\DOS")
+        self.assertEqual(out.count(b"  Extracting: "), len(files), out)
+        expected = {name.split("\\")[-1].encode(): data for name, data, _, _ in files}
+        self.assertEqual(files_in(target), expected)
+        for name, _, when, attributes in files:
+            path = os.path.join(target, name.split("\\")[-1])
+            st = os.lstat(path)
+            local = subprocess.run(["date", "-d", "@%d" % st.st_mtime, "+%Y %m %d %H %M %S"],
+                                   env={"TZ": zone}, capture_output=True, check=True)
+            self.assertEqual(tuple(int(f) for f in local.stdout.split()), when, name)
+            self.assertEqual(st.st_mode & 0o222 == 0, attributes & 1 == 1, name)
         self.assert_no_work(target, self.drive_c)
 
     @unittest.skipUnless(os.geteuid() == 0, "restoring owners needs root")

@@ -15,7 +15,6 @@
 #include "doscmd/command_line.h"
 #include "doscmd/dos_path.h"
 #include "doscmd/fake_host.h"
-#include "doscmd/zip_bytes_for_test.h"
 #include "platform/dos_pattern.h"
 
 namespace {
@@ -81,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   doscmd::testing::FakeHost host;
   host.fs.addFile("/a/BBSMSG.ZIP",
-                  doscmd::testing::zipBytes(doscmd::testing::zipEntries({"GENERAL.MSG", "evil"})));
+                  doscmd::testing::zipArchiveOf({{"GENERAL.MSG", "new"}, {"evil", "bad"}}));
   host.fs.addFile("/a/OLD.ZIP");
   host.fs.addFile("/c/RG/archset", "program", true);
   host.fs.addFile("/c/RG/rgarch.cfg", "cfg");
@@ -98,24 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(insideAny(roots, path), "host path outside the drives", path);
   };
   host.console.answers = {"y", "A"};
+  // The archivers run in-process: no command starts a program.
   host.spawn.onRun = [&](const archset::HostRun& run) {
-    for (const std::string& arg : run.args) {
-      if (!arg.empty() && arg[0] == '/') check(insideAny(roots, arg), "argument outside", arg);
-    }
-    // The names zip reads, one a line.
-    const std::string list = run.input.value_or("");
-    std::string_view names = list;
-    while (!names.empty()) {
-      std::string name(names.substr(0, names.find('\n')));
-      names.remove_prefix(std::min(names.size(), name.size() + 1));
-      check(insideAny(roots, name), "name to add outside", name);
-    }
-    // unzip extracting (not testing what zip made) fills its work folder.
-    if (run.program == "/usr/bin/unzip" && run.args.at(0) != "-t") {
-      const std::string& work = run.args.at(5);
-      host.fs.addFile(work + "/GENERAL.MSG", "new");
-      host.fs.addOther(work + "/evil");
-    }
+    check(false, "a program was started", run.program);
   };
 
   const std::string text(line);

@@ -24,6 +24,7 @@
 #include "doscmd/interpreter.h"
 #include "doscmd/session.h"
 #include "zip/memory_file_for_test.h"
+#include "zip/zip_writer.h"
 
 namespace doscmd::testing {
 
@@ -40,6 +41,19 @@ struct FakeNode {
   bool flushed = false;                // put on the disk when it was finished
   std::optional<std::uint32_t> mode;   // the permission bits setModeAndTime gave it
 };
+
+// A ZIP archive of these files (name, content), as PKZIP writes it.
+inline std::string zipArchiveOf(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string archive;
+  zip::MemoryOutput out(archive);
+  zip::ZipWriter writer(out, [] { return false; });
+  for (const auto& [name, content] : files) {
+    zip::MemoryInput in(content);
+    writer.addFile(name, zip::DosStamp{}, in);
+  }
+  writer.finish();
+  return archive;
+}
 
 inline FakeNode folderNode() {
   FakeNode node;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "doscmd/fake_host.h"
-#include "doscmd/zip_bytes_for_test.h"
 
 namespace doscmd {
 namespace {
@@ -18,14 +17,17 @@ TEST(Interpreter, CommandWordsIgnoreCase) {
   EXPECT_EQ(host.run("Md a:\\dir"), "");
   EXPECT_EQ(host.run("dEl a:\\x.txt"), "");
   EXPECT_EQ(host.fs.pathsBelow("/a"), std::vector<std::string>{"/a/dir"});
-  host.fs.addFile("/a/B.ZIP", testing::zipBytes({}));
+  host.fs.addFile("/a/B.ZIP", testing::zipArchiveOf({}));
   EXPECT_EQ(host.run("pkzip -ex a:\\b.zip c:\\*.*"), "  Adding: X.TXT\r\n");
   EXPECT_EQ(host.run("pkzip.exe -ex a:\\b.zip c:\\*.*"), "  Adding: X.TXT\r\n");
   EXPECT_EQ(host.run("PKUNZIP.EXE -t a:\\b.zip"), "No errors - B.ZIP\r\n");
-  host.run("Pkunzip a:\\b.zip");
-  host.run("PKUNZIP.EXE a:\\b.zip");
-  ASSERT_EQ(host.spawn.runs.size(), 2u);
-  EXPECT_EQ(host.spawn.runs[1].program, "/usr/bin/unzip");
+  host.fs.removeFile("/c/X.TXT");
+  EXPECT_EQ(host.run("Pkunzip a:\\b.zip"), "  Extracting: X.TXT\r\n");
+  EXPECT_EQ(host.fs.content("/c/X.TXT"), "x");
+  host.fs.removeFile("/c/X.TXT");
+  EXPECT_EQ(host.run("PKUNZIP.EXE a:\\b.zip"), "  Extracting: X.TXT\r\n");
+  EXPECT_EQ(host.fs.content("/c/X.TXT"), "x");
+  EXPECT_TRUE(host.spawn.runs.empty());
 }
 
 TEST(Interpreter, NothingElseIsACommand) {

@@ -113,9 +113,12 @@ class Restore {
     archset::HostResult failure = archset::HostResult::failed;
     in_ = session_.fs.openFile(joinHostPath(archive_.folder, archive_.name), &failure);
     if (!in_) {
-      if (failure == archset::HostResult::noDescriptors) refuse(kCannotDo, kTooManyOpenFiles);
-      else if (failure == archset::HostResult::busy) refuse(kCannotDo, kSharingViolation);
-      else refuse(kArchiverFailed, kArchiveDamaged);
+      if (failure == archset::HostResult::noDescriptors)
+        refuse(kCannotDo, kTooManyOpenFiles);
+      else if (failure == archset::HostResult::busy)
+        refuse(kCannotDo, kSharingViolation);
+      else
+        refuse(kArchiverFailed, kArchiveDamaged);
       return false;
     }
     ZipDirectory directory = zip::readDirectory(*in_);
@@ -228,7 +231,8 @@ class Restore {
           return refuseForWrite(file.name, error);
       }
       const std::int64_t modified =
-          entry.utcTime ? *entry.utcTime : archset::secondsOfLocal(zip::DosStamp{entry.time, entry.date});
+          entry.utcTime ? *entry.utcTime
+                        : archset::secondsOfLocal(zip::DosStamp{entry.time, entry.date});
       if (session_.fs.setModeAndTime(path, entry.unixMode(), entry.isReadOnly(), modified) !=
           archset::HostResult::done) {
         return refuseFor(file.name);
@@ -245,7 +249,8 @@ class Restore {
   // A file that could not be made or written: a full disk and too few
   // descriptors say so, anything else names the file.
   bool refuseForHost(const std::string& name, archset::HostResult failure) {
-    if (failure == archset::HostResult::noSpace) return refuseForWrite(name, zip::HostError::diskFull);
+    if (failure == archset::HostResult::noSpace)
+      return refuseForWrite(name, zip::HostError::diskFull);
     if (failure == archset::HostResult::noDescriptors) {
       return refuseForWrite(name, zip::HostError::tooManyFiles);
     }

@@ -95,9 +95,8 @@ TEST_F(PkunzipTest, AFolderOfFoldersOnlyIsReplacedWholeWithItsFolders) {
   EXPECT_EQ(made_, (Args{"/c/.doscmd-000001/two"}));
   EXPECT_EQ(host_.fs.replacements, 1);
   EXPECT_EQ(host_.status, kDone);
-  EXPECT_EQ(host_.fs.pathsBelow("/c/RG"),
-            (Args{"/c/RG/DATA", "/c/RG/GENERAL.MSG", "/c/RG/MSGS", "/c/RG/MSGS/GENERAL.MSG",
-                  "/c/RG/two"}));
+  EXPECT_EQ(host_.fs.pathsBelow("/c/RG"), (Args{"/c/RG/DATA", "/c/RG/GENERAL.MSG", "/c/RG/MSGS",
+                                                "/c/RG/MSGS/GENERAL.MSG", "/c/RG/two"}));
   EXPECT_EQ(host_.fs.content("/c/RG/MSGS/GENERAL.MSG"), "restored before");
   EXPECT_EQ(host_.fs.content("/c/RG/GENERAL.MSG"), "new general");
 }
@@ -267,8 +266,8 @@ TEST_F(PkunzipTest, AnArchiveIsRestoredWholeOrNotAtAll) {
   const FailureCase cases[] = {
       {"a wrong CRC", archiveWith(badCrc), "Archive damaged - BBSMSG.ZIP not extracted\r\n",
        kArchiverFailed},
-      {"more than declared", archiveWith(longer),
-       "Archive damaged - BBSMSG.ZIP not extracted\r\n", kArchiverFailed},
+      {"more than declared", archiveWith(longer), "Archive damaged - BBSMSG.ZIP not extracted\r\n",
+       kArchiverFailed},
       {"cut short",
        [&](testing::FakeHost& host) {
          host.fs.addFile("/a/BBSMSG.ZIP", board.substr(0, board.size() - 10));
@@ -322,9 +321,12 @@ struct ModeCase {
 // time read as local time.
 TEST_F(PkunzipTest, EachFileGetsItsModeAndTime) {
   const ModeCase cases[] = {
-      {kMadeOnUnix, 0100644u << 16, 0644}, {kMadeOnUnix, 0104755u << 16, 0755},
-      {kMadeOnUnix, 0106777u << 16, 0777}, {kMadeOnUnix, 0100444u << 16, 0444},
-      {kMadeOnUnix, 0100600u << 16, 0600}, {kMadeOnDos, 0x20, 0640},
+      {kMadeOnUnix, 0100644u << 16, 0644},
+      {kMadeOnUnix, 0104755u << 16, 0755},
+      {kMadeOnUnix, 0106777u << 16, 0777},
+      {kMadeOnUnix, 0100444u << 16, 0444},
+      {kMadeOnUnix, 0100600u << 16, 0600},
+      {kMadeOnDos, 0x20, 0640},
       {kMadeOnDos, 0x21, 0440},
   };
   host_.fs.madeMode = 0640;
@@ -559,8 +561,12 @@ zip::RawEntry entryMadeBy(std::uint16_t madeBy, std::string name, std::uint16_t 
   entry.flags = flags;
   return entry;
 }
-zip::RawEntry onUnix(std::string name) { return entryMadeBy(kMadeOnUnix, std::move(name)); }
-zip::RawEntry onDos(std::string name) { return entryMadeBy(kMadeOnDos, std::move(name)); }
+zip::RawEntry onUnix(std::string name) {
+  return entryMadeBy(kMadeOnUnix, std::move(name));
+}
+zip::RawEntry onDos(std::string name) {
+  return entryMadeBy(kMadeOnDos, std::move(name));
+}
 
 // Every file comes back under the name it has in the archive, byte for
 // byte, or nothing of the archive does, and the message names the entry.
@@ -582,11 +588,17 @@ TEST(PkunzipNames, EachNameComesBackExactlyOrTheArchiveIsRefused) {
       {{entryMadeBy(kMadeOnDos, "caf\xc3\xa9", zip::kUtf8Name)}, {"caf\xc3\xa9"}, ""},
       // Names this host cannot make, or two entries for one file.
       {{onUnix("ok"), onUnix("x/..")}, {}, "File creation error - .." + refused},
-      {{onUnix("ok"), onUnix(std::string("nul\0l", 5))}, {}, "File creation error - nul?l" + refused},
-      {{onUnix("ok"), onUnix(".doscmd-abcdef")}, {}, "File creation error - .doscmd-abcdef" + refused},
+      {{onUnix("ok"), onUnix(std::string("nul\0l", 5))},
+       {},
+       "File creation error - nul?l" + refused},
+      {{onUnix("ok"), onUnix(".doscmd-abcdef")},
+       {},
+       "File creation error - .doscmd-abcdef" + refused},
       {{onUnix("A/same"), onUnix("B/same")}, {}, "File creation error - same" + refused},
       {{onDos("A\\same"), onUnix("same")}, {}, "File creation error - same" + refused},
-      {{onUnix(std::string(256, 'n'))}, {}, "File creation error - " + std::string(256, 'n') + refused},
+      {{onUnix(std::string(256, 'n'))},
+       {},
+       "File creation error - " + std::string(256, 'n') + refused},
   };
   for (const NameCase& c : cases) {
     testing::FakeHost host;

@@ -182,39 +182,65 @@ int makeArchive(ArchiverRun& run, const std::vector<Argument>& args, std::string
     return fail(writeFailureStatus(writer.error()), writeFailure(writer.error()));
   };
   // A file that cannot be read costs only itself; one that has gone since
-  // its folder was read is no failure.
+  // its folder was read is no failure. The files are read here, in order,
+  // and compressed on the workers a few at a time; what is said of each
+  // comes in their order, as a run on one thread says it.
   std::set<std::string> added;
   std::vector<std::string> sourceOf;  // of each entry added, by its place
-  for (const Source& source : sources.files) {
-    if (files.interrupted()) return fail(kArchiverFailed, kInterrupted);
+  std::vector<HostError> notOpened(sources.files.size(), HostError::none);
+  std::vector<bool> said(sources.files.size(), false);  // its "Adding" line
+  std::size_t nextSource = 0;
+  bool tooManyFiles = false;
+  auto next = [&]() -> std::optional<ZipWriter::FileToAdd> {
+    if (nextSource == sources.files.size() || files.interrupted()) return std::nullopt;
+    const std::size_t tag = nextSource++;
+    const Source& source = sources.files[tag];
     std::unique_ptr<InputFile> in = files.openInput(source.path, error);
     if (!in) {
-      if (error == HostError::notFound) {
-        run.say(notSaved(source.name, "no longer there"));
-      } else if (error == HostError::tooManyFiles) {
-        return fail(kCannotDo, kTooManyOpenFiles);
-      } else {
-        run.fail(kCannotDo,
-                 notSaved(source.name,
-                          error == HostError::sharingViolation ? "in use" : "cannot be read"));
+      if (error == HostError::tooManyFiles) {
+        tooManyFiles = true;
+        return std::nullopt;
       }
-      continue;
+      notOpened[tag] = error == HostError::none ? HostError::other : error;
     }
-    run.say("  Adding: " + printableName(source.name));
-    switch (writer.addFile(source.name, source.details, *in)) {
-      case ZipWriter::Result::done:
+    return ZipWriter::FileToAdd{source.name, source.details, std::move(in), tag};
+  };
+  auto told = [&](std::size_t tag, ZipWriter::Event event) {
+    const Source& source = sources.files[tag];
+    switch (event) {
+      case ZipWriter::Event::writing:
+        run.say("  Adding: " + printableName(source.name));
+        break;
+      case ZipWriter::Event::written:
         added.insert(source.name);
         sourceOf.push_back(source.path);
         break;
-      case ZipWriter::Result::readFailed:
-        run.fail(kCannotDo, notSaved(source.name, "cannot be read"));
+      case ZipWriter::Event::leftOut:
+        if (notOpened[tag] == HostError::notFound) {
+          run.say(notSaved(source.name, "no longer there"));
+        } else if (notOpened[tag] == HostError::sharingViolation) {
+          run.fail(kCannotDo, notSaved(source.name, "in use"));
+        } else {
+          // A file opened and then not read says so after its "Adding".
+          if (notOpened[tag] == HostError::none && !said[tag])
+            run.say("  Adding: " + printableName(source.name));
+          run.fail(kCannotDo, notSaved(source.name, "cannot be read"));
+        }
         break;
-      case ZipWriter::Result::writeFailed:
-        return writeFailed();
-      case ZipWriter::Result::interrupted:
-        return fail(kArchiverFailed, kInterrupted);
     }
+    if (event == ZipWriter::Event::writing) said[tag] = true;
+  };
+  switch (writer.addFiles(next, told)) {
+    case ZipWriter::Result::done:
+    case ZipWriter::Result::readFailed:
+      break;
+    case ZipWriter::Result::writeFailed:
+      return writeFailed();
+    case ZipWriter::Result::interrupted:
+      return fail(kArchiverFailed, kInterrupted);
   }
+  if (tooManyFiles) return fail(kCannotDo, kTooManyOpenFiles);
+  if (files.interrupted()) return fail(kArchiverFailed, kInterrupted);
   // The old entries of the names that were not added stay.
   std::erase_if(kept.entries, [&](const ZipEntry& entry) { return added.count(entry.name) > 0; });
   if (added.empty() && kept.entries.empty()) {

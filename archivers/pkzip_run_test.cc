@@ -208,25 +208,40 @@ TEST(PkzipWorkers, TheArchiveIsTheSameOnAnyNumberOfWorkers) {
     x = x * 1103515245 + 12345;
     noise += static_cast<char>(x >> 24);
   }
-  std::string first;
+  std::string first, said;
   for (int threads : {1, 2, 8}) {
     MemoryFiles files;
     files.folders["A:\\"];
     files.put("C:\\RG\\MSGS", "CALLERS.LOG", log);
     files.put("C:\\RG\\MSGS", "NOISE.BIN", noise);
     files.put("C:\\RG\\MSGS", "EMAIL.MSG", "mail");
+    // Many small files, compressed a few at a time, with one that cannot
+    // be read and one that has gone among them.
+    for (int i = 0; i < 200; ++i)
+      files.put("C:\\RG\\MSGS", "M" + std::to_string(1000 + i) + ".MSG", log.substr(i * 97, 4000));
+    files.unreadable = {"C:\\RG\\MSGS\\M1050.MSG"};
+    files.vanished = {"C:\\RG\\MSGS\\M1120.MSG"};
     files.threads = threads;
     ScriptedConsole console;
-    ASSERT_EQ(runPkzip(files, console, words({"A:\\BBSMSG.ZIP", "C:\\RG\\MSGS\\*.*"})), 0)
+    ASSERT_EQ(runPkzip(files, console, words({"A:\\BBSMSG.ZIP", "C:\\RG\\MSGS\\*.*"})), 3)
         << console.written;
     const std::string archive = files.find("A:\\BBSMSG.ZIP")->bytes;
     if (first.empty()) {
       first = archive;
-      EXPECT_EQ(entriesOf(archive),
-                (std::map<std::string, std::string>{
-                    {"CALLERS.LOG", log}, {"EMAIL.MSG", "mail"}, {"NOISE.BIN", noise}}));
+      said = console.written;
+      EXPECT_NE(said.find("  Adding: M1050.MSG\r\n  Not saved: M1050.MSG (cannot be read)\r\n"),
+                std::string::npos);
+      EXPECT_NE(said.find("  Adding: M1119.MSG\r\n  Not saved: M1120.MSG (no longer there)\r\n"),
+                std::string::npos);
+      std::map<std::string, std::string> entries = entriesOf(archive);
+      EXPECT_EQ(entries.size(), 201u);  // all but the two left out
+      EXPECT_TRUE(entries["CALLERS.LOG"] == log);
+      EXPECT_TRUE(entries["NOISE.BIN"] == noise);
+      EXPECT_EQ(entries["M1199.MSG"], log.substr(199 * 97, 4000));
+      EXPECT_EQ(entries.count("M1050.MSG") + entries.count("M1120.MSG"), 0u);
     }
     EXPECT_TRUE(archive == first) << threads << " workers";
+    EXPECT_EQ(console.written, said) << threads << " workers";
   }
 }
 

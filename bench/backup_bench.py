@@ -9,29 +9,27 @@ of mixed text and binary (the same bytes every time: a seeded generator),
 then times, alternating in one run, `runs` (default 5) of each of
 
   archset  archset /B with COMSPEC=doscmd: DEL A:\\*.ZIP, six PKZIP.EXE runs
-           (each doscmd starting `zip -9 -j -nw -b WORK WORK/ARCHIVE -@` in a
-           work folder on the drive, the names on zip's standard input, zip
-           writing a line per file for doscmd to show, then `unzip -t -qq`
-           reading the new archive back), COPY ARCHSET.EXE A:
-           and COPY RGARCH.CFG A: -- nine doscmd starts, six zip starts;
+           (doscmd running the archivers' engine in-process: each file read
+           in order, compressed on every core the process may use, or on
+           ARCHSET_JOBS of them, the new archive written to a work file and
+           read back, on the same cores, before it takes its name),
+           COPY ARCHSET.EXE A: and COPY RGARCH.CFG A: -- nine doscmd starts;
   direct   the same steps without archset and doscmd: one rm -f of the
            archives, the six `zip -9 -T -j -q ARCHIVE FILE...` (zip tests the
-           archive it made with unzip; the file names
-           listed by this script; quiet, so zip's own cost of writing a line
-           per file counts against archset here -- bench/restore_bench.py
-           also compares with zip not quiet), one cp of the program and one
-           of the configuration -- nine starts.
+           archive it made with unzip; the file names listed by this
+           script), one cp of the program and one of the configuration --
+           nine starts.
 
-and prints the median wall time of each, the CPU time of the children
-(user + system), and the ratio of the medians. Target: archset at most
-1.02 times direct. The direct variant gets its file lists for free (made
+and prints the number of cores, the median wall time of each, the CPU time
+of the children (user + system), the ratio of the medians, and the size of
+the six archives of each. Targets: archset at most 1.02 times direct on
+one core (taskset -c 0), at most 0.30 times on 15, and archives no larger
+than zip -9's. The direct variant gets its file lists for free (made
 before the clock starts); doscmd reads each directory itself.
 
-Then, to show where the difference goes, each of the nine steps alone,
-doscmd against its direct command, with a `zip` that does nothing
-(/bin/true first on PATH) so that the spread of compression does not hide
-doscmd's share (with no archive made, doscmd's read-back is one start of
-unzip that finds nothing, and the direct zip tests nothing); and archset's own share: archset /B with COMSPEC=/bin/true.
+Then, to show where the time goes, each of the nine steps alone, doscmd
+against its direct command; and archset's own share: archset /B with
+COMSPEC=/bin/true.
 
 No terminal: a new session, standard input and output at /dev/null.
 """
@@ -145,23 +143,25 @@ class Bench(Drives):
     def whole_runs(self, runs):
         rows = [("archset /B", self.through_archset), ("direct zip", self.direct)]
         print(f"installation: {self.files} files, {self.size / 1e6:.1f} MB in six directories; "
-              f"{runs} runs each, alternating, after one warm-up each")
+              f"{runs} runs each, alternating, after one warm-up each; "
+              f"{len(os.sched_getaffinity(0))} cores")
         # The warm-up also checks that both write the same archives: a run
         # that failed early would time nothing.
-        made = []
+        made, sizes = [], []
         for _, run in rows:
             for name in os.listdir(self.drive_a):
                 os.remove(self.a(name))
             run()
             made.append(archive_contents(self.drive_a))
+            sizes.append(sum(os.path.getsize(self.a(a)) for a, _ in ARCHIVES))
         if made[0] != made[1] or len(made[0]) != len(ARCHIVES):
             sys.exit("archset /B and the direct commands wrote different archives")
         results = {name: [] for name, _ in rows}
         for i in range(runs):
             for name, run in rows if i % 2 == 0 else rows[::-1]:
                 results[name].append(timed(run))
-        archived = sum(os.path.getsize(self.a(a)) for a, _ in ARCHIVES)
-        print(f"archives on drive A: {archived / 1e6:.1f} MB")
+        print(f"archives on drive A: {sizes[0]:,} bytes from archset, {sizes[1]:,} from zip -9: "
+              f"{sizes[0] / sizes[1]:.4f} (target at most 1.0000)")
         print(f"{'whole run':<36} {'median s':>9} {'min s':>7} {'max s':>7} {'CPU s':>7}")
         medians = {}
         for name, _ in rows:
@@ -170,7 +170,7 @@ class Bench(Drives):
             print(f"{name:<36} {medians[name]:>9.3f} {min(walls):>7.3f} {max(walls):>7.3f} "
                   f"{statistics.median(c for _, c in results[name]):>7.3f}")
         ratio = medians["archset /B"] / medians["direct zip"]
-        print(f"ratio archset / direct: {ratio:.4f} (target at most 1.02)")
+        print(f"ratio archset / direct: {ratio:.4f} (targets: at most 1.02 on one core, 0.30 on 15)")
         # Runs next to each other share the machine's state of the moment:
         # the median of their ratios is less moved by drift than the ratio of
         # the medians.
@@ -179,9 +179,7 @@ class Bench(Drives):
         print(f"median of the paired ratios: {paired:.4f}")
 
     def steps(self):
-        """(label, doscmd line, direct argv, preparation, idle) of the nine
-        steps; the archiver steps (idle) with the idle zip."""
-        idle_zip = os.path.join(self.idle_bin, "zip")
+        """(label, doscmd line, direct argv, preparation) of the nine steps."""
 
         def stale_archives():
             for archive, _ in ARCHIVES:
@@ -192,39 +190,29 @@ class Bench(Drives):
             return lambda: os.path.exists(self.a(archive)) and os.remove(self.a(archive))
 
         steps = [("DEL A:\\*.ZIP", 'DEL "A:\\*.ZIP"',
-                  lambda: ["rm", "-f"] + glob.glob(self.a("*.ZIP")), stale_archives, False)]
+                  lambda: ["rm", "-f"] + glob.glob(self.a("*.ZIP")), stale_archives)]
         for archive, folder in ARCHIVES:
             pattern = "C:\\" + folder.replace("/", "\\") + "\\*.*"
             steps.append((f"PKZIP {archive}", f'PKZIP.EXE -EX "A:\\{archive}" "{pattern}"',
-                          lambda archive=archive: [idle_zip, "-9", "-T", "-j", "-q", self.a(archive)] +
-                          self.sources[archive], no_archive(archive), True))
+                          lambda archive=archive: [self.zip, "-9", "-T", "-j", "-q", self.a(archive)] +
+                          self.sources[archive], no_archive(archive)))
         for name, host in (("ARCHSET.EXE", "archset"), ("RGARCH.CFG", "rgarch.cfg")):
             host = os.path.join(self.main_dir, host)
             steps.append((f"COPY {name} A:", f'COPY {name} "A:"',
-                          lambda host=host: ["cp", host, self.drive_a], lambda: None,
-                          False))
+                          lambda host=host: ["cp", host, self.drive_a], lambda: None))
         return steps
 
     def breakdown(self, runs):
-        self.idle_bin = os.path.join(self.scratch, "idle-bin")
-        os.makedirs(self.idle_bin)
-        shutil.copy2("/bin/true", os.path.join(self.idle_bin, "zip"))
-        idle_zip_env = dict(self.env, PATH=self.idle_bin + os.pathsep + self.env["PATH"])
-        print(f"{'step alone, idle zip (median ms)':<36} {'doscmd':>9} {'direct':>9} "
+        print(f"{'step alone (median ms)':<36} {'doscmd':>9} {'direct':>9} "
               f"{'extra':>9}   ({runs} runs each)")
         total = 0.0
-        for label, line, direct_argv, prepare, idle in self.steps():
+        for label, line, direct_argv, prepare in self.steps():
             times = {"doscmd": [], "direct": []}
             for i in range(runs):
                 for variant in ("doscmd", "direct") if i % 2 == 0 else ("direct", "doscmd"):
                     prepare()
                     argv = [self.doscmd, "/C", line] if variant == "doscmd" else direct_argv()
-                    # The idle zip makes no archive, which doscmd reports as a
-                    # failed PKZIP; what is timed is doscmd's work around it.
-                    # Every other run must succeed.
-                    check = not (idle and variant == "doscmd")
-                    times[variant].append(
-                        timed(lambda: self.run(argv, idle_zip_env, check=check))[0])
+                    times[variant].append(timed(lambda: self.run(argv))[0])
             via, plain = (statistics.median(times[v]) * 1000 for v in ("doscmd", "direct"))
             total += via - plain
             print(f"{label:<36} {via:>9.2f} {plain:>9.2f} {via - plain:>9.2f}")

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <new>
 
+#include "zip/ordered_pool.h"
+
 namespace zip {
 namespace {
 
@@ -140,16 +142,18 @@ std::string ZipWriter::localHeader(const ZipEntry& entry, bool zip64) const {
   return header;
 }
 
-ZipWriter::Result ZipWriter::addSmall(ZipEntry& entry, InputFile& in) {
-  std::string data;
+ZipWriter::Result ZipWriter::readWhole(InputFile& in, std::string& data) {
   char buffer[kPiece];
   for (;;) {
     if (stop_()) return Result::interrupted;
     std::optional<std::size_t> got = in.readAt(data.size(), buffer, sizeof buffer);
     if (!got) return Result::readFailed;
-    if (*got == 0) break;
+    if (*got == 0) return Result::done;
     data.append(buffer, *got);
   }
+}
+
+void ZipWriter::pack(ZipEntry& entry, std::string& data) {
   entry.size = data.size();
   entry.crc = crc32Of(0, data);
   std::string deflated = deflateAll(data);
@@ -159,9 +163,15 @@ ZipWriter::Result ZipWriter::addSmall(ZipEntry& entry, InputFile& in) {
     data = std::move(deflated);
   }
   entry.compressedSize = data.size();
+}
+
+bool ZipWriter::putSmall(ZipEntry& entry, std::string_view data) {
+  entry.localOffset = written_;
   const bool zip64 = entry.size >= kMax32 || entry.compressedSize >= kMax32;
-  if (!put(localHeader(entry, zip64)) || !put(data)) return Result::writeFailed;
-  return Result::done;
+  if (!put(localHeader(entry, zip64)) || !put(data)) return false;
+  entries_.push_back(std::move(entry));
+  blocks_.emplace_back();
+  return true;
 }
 
 ZipWriter::Result ZipWriter::addLarge(ZipEntry& entry, InputFile& in, std::vector<Block>& blocks) {
@@ -206,15 +216,13 @@ ZipWriter::Result ZipWriter::addFile(std::string_view name, DosStamp stamp, Inpu
   return addFile(name, details, in);
 }
 
-ZipWriter::Result ZipWriter::addFile(std::string_view name, const FileDetails& details,
-                                     InputFile& in) {
+ZipEntry ZipWriter::entryFor(std::string_view name, const FileDetails& details) {
   constexpr std::uint32_t kReadOnlyAttribute = 0x01;
   ZipEntry entry;
   entry.name = std::string(name);
   entry.flags = isAscii(name) || !isUtf8(name) ? 0 : kUtf8Name;
   entry.time = details.dos.time;
   entry.date = details.dos.date;
-  entry.localOffset = written_;
   entry.madeBy = kMadeBy;
   entry.externalAttributes = kArchiveAttribute | (details.readOnly ? kReadOnlyAttribute : 0);
   // A name that is not UTF-8 (bytes a Unix host keeps, such as a board's
@@ -227,13 +235,106 @@ ZipWriter::Result ZipWriter::addFile(std::string_view name, const FileDetails& d
   }
   entry.utcTime = details.utc;
   entry.owner = details.owner;
-  std::vector<Block> blocks;
-  Result result = in.size() <= kSmall ? addSmall(entry, in) : addLarge(entry, in, blocks);
-  if (result == Result::done) {
-    entries_.push_back(std::move(entry));
-    blocks_.push_back(std::move(blocks));
+  return entry;
+}
+
+ZipWriter::Result ZipWriter::addFile(std::string_view name, const FileDetails& details,
+                                     InputFile& in) {
+  ZipEntry entry = entryFor(name, details);
+  if (in.size() > kSmall) {
+    entry.localOffset = written_;
+    std::vector<Block> blocks;
+    Result result = addLarge(entry, in, blocks);
+    if (result == Result::done) {
+      entries_.push_back(std::move(entry));
+      blocks_.push_back(std::move(blocks));
+    }
+    return result;
   }
-  return result;
+  std::string data;
+  if (Result read = readWhole(in, data); read != Result::done) return read;
+  pack(entry, data);
+  return putSmall(entry, data) ? Result::done : Result::writeFailed;
+}
+
+ZipWriter::Result ZipWriter::addFiles(const std::function<std::optional<FileToAdd>()>& next,
+                                      const std::function<void(std::size_t, Event)>& told) {
+  // A small file, read and waiting for a worker, then deflated and waiting
+  // for its turn; or a file to leave out in its turn.
+  struct Packing {
+    ZipEntry entry;
+    std::string data;
+    std::size_t tag = 0;
+    bool leftOut = false;
+    bool interrupted = false;  // its reading was stopped
+  };
+  struct NoScratch {};
+  Result failure = Result::done;
+  std::optional<FileToAdd> large;  // ends a run of small files
+  bool done = false;
+  while (!done) {
+    // A stop ends the reading; what was read before it is still written,
+    // as a run on one thread would have written it by then.
+    auto produce = [&](Packing& packing) {
+      if (failure == Result::interrupted) return Next::end;
+      if (stop_()) {
+        failure = Result::interrupted;
+        return Next::end;
+      }
+      std::optional<FileToAdd> file = next();
+      if (!file) {
+        done = true;
+        return Next::end;
+      }
+      if (file->in && file->in->size() > kSmall) {
+        large = std::move(file);
+        return Next::end;
+      }
+      packing.tag = file->tag;
+      packing.data.clear();
+      packing.interrupted = false;
+      packing.leftOut = !file->in;
+      if (packing.leftOut) return Next::task;
+      packing.entry = entryFor(file->name, file->details);
+      const Result read = readWhole(*file->in, packing.data);
+      if (read == Result::interrupted) failure = read;
+      packing.interrupted = read == Result::interrupted;
+      packing.leftOut = read == Result::readFailed;
+      return Next::task;
+    };
+    auto work = [](Packing& packing, NoScratch&) {
+      if (!packing.leftOut && !packing.interrupted) pack(packing.entry, packing.data);
+      return std::move(packing);
+    };
+    auto consume = [&](Packing&& packed) {
+      if (packed.leftOut) {
+        told(packed.tag, Event::leftOut);
+        return true;
+      }
+      told(packed.tag, Event::writing);
+      if (packed.interrupted) return false;
+      if (!putSmall(packed.entry, packed.data)) {
+        failure = Result::writeFailed;
+        return false;
+      }
+      told(packed.tag, Event::written);
+      return true;
+    };
+    if (!runInOrder<Packing, Packing, NoScratch>(workers_, blockWindow(workers_), produce, work,
+                                                 consume) ||
+        failure != Result::done) {
+      return failure;
+    }
+    if (large) {
+      FileToAdd file = std::move(*large);
+      large.reset();
+      told(file.tag, Event::writing);
+      const Result result = addFile(file.name, file.details, *file.in);
+      if (result != Result::done && result != Result::readFailed) return result;
+      told(file.tag, result == Result::done ? Event::written : Event::leftOut);
+    }
+  }
+  return Result::done;
 }
 
 ZipWriter::Result ZipWriter::copyEntry(const ZipEntry& original, InputFile& from,

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,34 @@ class ZipWriter {
   Result addFile(std::string_view name, const FileDetails& stamp, InputFile& in);
   Result addFile(std::string_view name, DosStamp stamp, InputFile& in);
 
+  // A file for addFiles: what addFile takes (no file: one the caller could
+  // not open, to be left out in its turn), and the caller's tag for it.
+  struct FileToAdd {
+    std::string name;
+    FileDetails details;
+    std::unique_ptr<InputFile> in;
+    std::size_t tag = 0;
+  };
+  // What addFiles tells of each file, in the order `next` gave them.
+  enum class Event {
+    writing,  // its entry goes out now
+    written,  // and is in the archive
+    leftOut,  // it is not: no file, or one that could not be read (after
+              // `writing`, when that failed half way)
+  };
+
+  // Adds the files that `next` gives until it gives none, each as addFile
+  // adds it and in that order, to the same bytes: small files are read on
+  // the calling thread and deflated on the workers, a few at a time, and a
+  // large one in blocks. `told` hears of each file in that order, on the
+  // calling thread, whatever the number of workers, so that what a caller
+  // says of the files is the same on any number. A write failure or a
+  // stop ends the run at once, the files after it told nothing:
+  // writeFailed (error() says why) or interrupted. `next` is called on the
+  // calling thread, at most a few files ahead of the one written.
+  Result addFiles(const std::function<std::optional<FileToAdd>()>& next,
+                  const std::function<void(std::size_t tag, Event)>& told);
+
   // Copies an entry of another archive as it is, compressed, from
   // `dataStart` in `from`, with its UTC time and its Unicode Path name.
   Result copyEntry(const ZipEntry& entry, InputFile& from, std::uint64_t dataStart);
@@ -58,7 +88,10 @@ class ZipWriter {
  private:
   bool put(std::string_view bytes);
   std::string localHeader(const ZipEntry& entry, bool zip64) const;
-  Result addSmall(ZipEntry& entry, InputFile& in);
+  ZipEntry entryFor(std::string_view name, const FileDetails& details);
+  Result readWhole(InputFile& in, std::string& data);
+  static void pack(ZipEntry& entry, std::string& data);
+  bool putSmall(ZipEntry& entry, std::string_view data);
   Result addLarge(ZipEntry& entry, InputFile& in, std::vector<Block>& blocks);
 
   OutputFile& out_;

@@ -280,6 +280,40 @@ TEST_F(DosHostFsTest, AsRootAFileGetsAnOwnerThatExists) {
   EXPECT_EQ(st.st_gid, 0u);
 }
 
+TEST_F(DosHostFsTest, AFileGetsTheModeAndTimeItIsGivenAndNoLinkIsFollowed) {
+  struct Case {
+    std::optional<std::uint32_t> mode;
+    bool readOnly;
+    mode_t made, want;  // the file's mode before and after
+  };
+  const Case cases[] = {
+      {0755, false, 0600, 0755},         {0644, true, 0600, 0444},
+      {std::nullopt, false, 0640, 0640}, {std::nullopt, true, 0664, 0444},
+      {07777, false, 0600, 0777},        {0, false, 0644, 0},
+  };
+  for (const Case& c : cases) {
+    write(at("f"), "f");
+    ASSERT_EQ(::chmod(at("f").c_str(), c.made), 0);
+    EXPECT_EQ(host_.setModeAndTime(at("f"), c.mode, c.readOnly, 1784118897), HostResult::done);
+    struct stat st;
+    ASSERT_EQ(::lstat(at("f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.want) << std::oct << c.made;
+    EXPECT_EQ(st.st_mtime, 1784118897);
+    fs::remove(at("f"));
+  }
+  // A link, a folder, a missing file: nothing changes.
+  write(at("target"), "t");
+  ASSERT_EQ(::chmod(at("target").c_str(), 0600), 0);
+  fs::create_symlink(at("target"), at("link"));
+  fs::create_directory(at("folder"));
+  for (const char* name : {"link", "folder", "missing"})
+    EXPECT_NE(host_.setModeAndTime(at(name), 0777, false, 0), HostResult::done) << name;
+  struct stat st;
+  ASSERT_EQ(::lstat(at("target").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_NE(st.st_mtime, 0);
+}
+
 TEST_F(DosHostFsTest, AFolderOfFoldersIsReplacedWholeAndOnlyOneOfFoldersOnly) {
   using fs::perms;
   for (const char* name : {"work", "work2", "work3", "empty", "target", "full"})

@@ -56,23 +56,4 @@ std::optional<std::vector<Word>> takeOptions(Session& session, const std::vector
   return std::vector<Word>(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
 }
 
-void failStart(Session& session, int error, std::string_view notDone) {
-  switch (error) {
-    case EMFILE:
-    case ENFILE:
-      return session.fail(kCannotDo, std::string(kTooManyOpenFiles).append(notDone));
-    case ENOMEM:
-    case EAGAIN:
-      return session.fail(kArchiverFailed, std::string(kInsufficientMemory).append(notDone));
-    case ENOENT:
-    case ENOTDIR:
-    case EACCES:
-    case ENOEXEC:
-    case ELOOP:
-      return session.fail(kNotFound, kBadCommand);
-    default:
-      return session.fail(kArchiverFailed, std::string("Archiver failed").append(notDone));
-  }
-}
-
 }  // namespace doscmd

@@ -31,10 +31,4 @@ std::optional<ArchiveFile> locateArchive(Session& session, const Word& word,
 std::optional<std::vector<Word>> takeOptions(Session& session, const std::vector<Word>& args,
                                              const std::vector<std::string_view>& known);
 
-// The failure of an archiver that could not be started, from the errno of
-// the start: "Bad command or file name" when its program is not there (or
-// cannot be run), else why, as "REASON" `notDone` ("Too many open files -
-// BBSMSG.ZIP not made", "Insufficient memory - ...").
-void failStart(Session& session, int error, std::string_view notDone);
-
 }  // namespace doscmd

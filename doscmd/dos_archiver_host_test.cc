@@ -43,7 +43,7 @@ class DosArchiverHost : public ::testing::Test {
   }
   FakeHost host;
   DriveMap drives = DriveMap::fromEnvironment(host.environment, host.fs);
-  Session session{host.fs, host.spawn, host.console, drives, [this] { return host.signal; }};
+  Session session{host.fs, host.console, drives, [this] { return host.signal; }};
 };
 
 TEST_F(DosArchiverHost, FindsDosPathsByTheInterpretersRules) {
@@ -118,7 +118,7 @@ TEST_F(DosArchiverHost, TellsTheHostsFaultsApart) {
     faulty.fs.addFile("/a/BbsMsg.zip", "archive");
     c.fault(faulty.fs);
     DriveMap map = DriveMap::fromEnvironment(faulty.environment, faulty.fs);
-    Session on{faulty.fs, faulty.spawn, faulty.console, map};
+    Session on{faulty.fs, faulty.console, map};
     DosArchiverFiles files(on);
     HostError error = HostError::none;
     EXPECT_EQ(files.openInput("A:\\BBSMSG.ZIP", error) != nullptr, c.open == HostError::none)
@@ -154,7 +154,6 @@ TEST_F(DosArchiverHost, PkunzipTestsAnArchiveInProcess) {
     host.fs.addFile("/a/BBSMSG.ZIP", c.archive);
     EXPECT_EQ(host.run("PKUNZIP -T A:\\BBSMSG.ZIP"), c.output);
     EXPECT_EQ(host.status, c.status);
-    EXPECT_TRUE(host.spawn.runs.empty());  // no archiver was started
     EXPECT_EQ(host.fs.pathsBelow("/c"), (std::vector<std::string>{"/c/RG", "/c/RG/GEN.MSG"}));
   }
   EXPECT_EQ(host.run("PKUNZIP -T Q:\\BBSMSG.ZIP"), "Invalid drive specification\r\n");

@@ -110,10 +110,7 @@ class DosHostFs {
   // A new work folder inside `inside` that only this user can enter, for
   // work in progress; nullopt when it cannot be made. It is marked as this
   // process's (a lock held until removeTree removes it), so that another
-  // run can tell that it was abandoned. The programs this process starts
-  // meanwhile hold the mark too, so that a folder that one of them still
-  // writes into is never taken for abandoned, even for the moment that it
-  // outlives a killed doscmd.
+  // run can tell that it was abandoned.
   // `failure`, if given, receives why none could be made (`noSpace`: no
   // free entry on the disk).
   virtual std::optional<std::string> makePrivateFolder(const std::string& inside,

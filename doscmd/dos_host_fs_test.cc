@@ -17,7 +17,6 @@
 #include <optional>
 #include <sstream>
 
-#include "doscmd/dos_host_spawn.h"
 #include "doscmd/local_time.h"
 #include "platform/child_process_for_test.h"
 #include "platform/temp_dir_for_test.h"
@@ -540,88 +539,9 @@ TEST_F(DosHostFsTest, APrivateFolderIsRemovedWithoutFollowingItsLinks) {
   EXPECT_FALSE(fs::exists(*work));
   EXPECT_EQ(read(at("keep/precious")), "p");
 }
-
-TEST_F(DosHostFsTest, ProgramsGetAClearedEnvironmentAndDefaultSignals) {
-  DosHostSpawn& spawn = systemDosHostSpawn();
-  std::optional<std::string> sh = spawn.findProgram("sh");
-  ASSERT_TRUE(sh);
-  EXPECT_FALSE(spawn.findProgram("no-such-program-here"));
-  EXPECT_FALSE(spawn.findProgram("../sh"));
-
-  ::setenv("ZIPOPT", "-r", 1);
-  ::setenv("ZIPOPT_KEPT", "yes", 1);
-  ::signal(SIGINT, SIG_IGN);
-  ::signal(SIGQUIT, SIG_IGN);
-  std::string output;
-  HostRunEnd end = spawn.run(
-      HostRun{*sh,
-              {"-c",
-               "echo \"${ZIPOPT-unset} $ZIPOPT_KEPT\"; grep SigIgn /proc/self/status; "
-               "read first && echo \"$first\" >&2; (: < /dev/tty) 2>/dev/null || echo no terminal; "
-               "exit 9"},
-              {"ZIPOPT"},
-              "the names\n",
-              [&](std::string_view bytes) { output += bytes; }});
-  ::signal(SIGINT, SIG_DFL);
-  ::signal(SIGQUIT, SIG_DFL);
-  ::unsetenv("ZIPOPT");
-  ::unsetenv("ZIPOPT_KEPT");
-  EXPECT_EQ(end.how, HostRunEnd::How::ended);
-  EXPECT_EQ(end.code, 9);
-  ASSERT_TRUE(output.starts_with("unset yes\nSigIgn:\t")) << output;
-  EXPECT_TRUE(output.ends_with("\nthe names\nno terminal\n")) << output;
-  // The mask's bit n-1 is signal n.
-  const unsigned long long mask = std::stoull(output.substr(18), nullptr, 16);
-  EXPECT_EQ(mask & (1ull << (SIGINT - 1)), 0u);
-  EXPECT_EQ(mask & (1ull << (SIGQUIT - 1)), 0u);
-  EXPECT_EQ(spawn.run(HostRun{at("missing"), {}, {}, std::nullopt, {}}).how,
-            HostRunEnd::How::notStarted);
-  // Output written after the program has ended, by what it left running,
-  // is read to its end too; and a long output arrives whole.
-  std::string later;
-  EXPECT_EQ(spawn
-                .run(HostRun{*sh,
-                             {"-c", "echo now; (sleep 0.2; echo later) & exit 3"},
-                             {},
-                             std::nullopt,
-                             [&](std::string_view bytes) { later += bytes; }})
-                .code,
-            3);
-  EXPECT_EQ(later, "now\nlater\n");
-  std::string lines;
-  spawn.run(HostRun{*sh,
-                    {"-c", "i=0; while [ $i -lt 5000 ]; do echo \"line $i\"; i=$((i+1)); done"},
-                    {},
-                    "",
-                    [&](std::string_view bytes) { lines += bytes; }});
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 5000);
-  EXPECT_TRUE(lines.ends_with("\nline 4999\n")) << lines.substr(lines.size() - 40);
-  // Nothing to read, nothing kept: the run still ends.
-  HostRunEnd killed = spawn.run(HostRun{*sh, {"-c", "cat; kill -KILL $$"}, {}, std::nullopt, {}});
-  EXPECT_EQ(killed.how, HostRunEnd::How::bySignal);
-  EXPECT_EQ(killed.code, SIGKILL);
-}
-
-// The program started while a work folder lives holds its mark too, so
-// that the folder is never taken for abandoned while the program may still
-// write into it.
-TEST_F(DosHostFsTest, AProgramHoldsTheMarkOfTheWorkFolderItRunsIn) {
-  std::optional<std::string> work = host_.makePrivateFolder(root_);
-  ASSERT_TRUE(work);
-  std::string output;
-  systemDosHostSpawn().run(HostRun{
-      "/bin/sh", {"-c", "ls -l /proc/$$/fd"}, {}, std::nullopt, [&](std::string_view bytes) {
-        output += bytes;
-      }});
-  EXPECT_NE(output.find("-> " + *work + "\n"), std::string::npos) << output;
-  host_.removeTree(*work);
-}
-
-// Every failure to start is told by its errno; a work folder made while no
-// descriptor is left is still removed.
-TEST_F(DosHostFsTest, AProgramThatCannotStartSaysWhy) {
-  EXPECT_EQ(systemDosHostSpawn().run(HostRun{at("missing"), {}, {}, std::nullopt, {}}).code,
-            ENOENT);
+// A work folder made while descriptors last is still removed once none is
+// left: its mark gives its own back first.
+TEST_F(DosHostFsTest, AWorkFolderIsRemovedWhenNoDescriptorIsLeft) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers' checks need descriptors of their own";
 #elif defined(__has_feature)
@@ -633,15 +553,13 @@ TEST_F(DosHostFsTest, AProgramThatCannotStartSaysWhy) {
   std::string seen = runInChild([&] {
     DosHostFs& fs = systemDosHostFs();
     std::optional<std::string> work = fs.makePrivateFolder(root);
-    if (!work || !allowNoMoreFiles()) return std::string("<no limit>");
-    HostRunEnd end =
-        systemDosHostSpawn().run(HostRun{"/bin/true", {}, {}, "", [](std::string_view) {}});
+    if (!work) return std::string("<no folder>");
+    write(*work + "/partial", "x");
+    if (!allowNoMoreFiles()) return std::string("<no limit>");
     fs.removeTree(*work);
-    return std::to_string(static_cast<int>(end.how)) + " " + std::to_string(end.code) + " " +
-           (fs::exists(*work) ? "left" : "removed");
+    return std::string(fs::exists(*work) ? "left" : "removed");
   });
-  EXPECT_EQ(seen, std::to_string(static_cast<int>(HostRunEnd::How::notStarted)) + " " +
-                      std::to_string(EMFILE) + " removed");
+  EXPECT_EQ(seen, "removed");
 }
 
 TEST_F(DosHostFsTest, AWorkEntryIsRemovedOnlyOnceItsMakerIsGone) {
@@ -711,19 +629,5 @@ TEST_F(DosHostFsTest, ALinkLeadsToAFileInsideTheFolderOrIsTold) {
   EXPECT_EQ(host_.followLink(drive + "/broken", drive).kind, LinkEnd::Kind::broken);
   EXPECT_EQ(host_.followLink(drive + "/folder", drive).kind, LinkEnd::Kind::broken);
 }
-
-TEST_F(DosHostFsTest, RelativePathEntriesAreNeverSearched) {
-  write(at("zip"), "#!/bin/sh\n");
-  fs::permissions(at("zip"), fs::perms::owner_all);
-  const char* saved = std::getenv("PATH");
-  std::string path = saved ? saved : "";
-  ::setenv("PATH", (".::" + path).c_str(), 1);
-  std::optional<std::string> found = systemDosHostSpawn().findProgram("zip");
-  ::setenv("PATH", path.c_str(), 1);
-  EXPECT_NE(found, "./zip");
-  EXPECT_NE(found, at("zip"));
-  EXPECT_NE(found, "zip");
-}
-
 }  // namespace
 }  // namespace archset

@@ -12,19 +12,12 @@ namespace {
 constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 std::atomic<int> pending{0};
-std::atomic<pid_t> child{-1};
 
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
-
-int forwardedAs(int signal) {
-  return signal == SIGINT ? SIGINT : SIGTERM;
-}
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void noteSignal(int signal) {
   int none = 0;
   pending.compare_exchange_strong(none, signal);
-  pid_t target = child.load();
-  if (target > 0) ::kill(target, forwardedAs(signal));
 }
 
 }  // namespace
@@ -51,12 +44,6 @@ void catchEndingSignals() {
 
 int pendingSignal() {
   return pending.load();
-}
-
-void forwardSignalsTo(pid_t pid) {
-  child.store(pid);
-  int signal = pending.load();
-  if (pid > 0 && signal != 0) ::kill(pid, forwardedAs(signal));
 }
 
 void endBySignal(int signal) {

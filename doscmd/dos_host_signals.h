@@ -1,13 +1,9 @@
 #pragma once
 
-#include <sys/types.h>
-
 namespace archset {
 
 // How the interpreter stand-in meets the signals that end a run: the break
-// keys (SIGINT, SIGQUIT), SIGTERM and SIGHUP are caught, noted and passed on
-// to the archiver running at the time (a break as SIGINT, the others as
-// SIGTERM, so that no archiver leaves a core file in a drive's folder); the
+// keys (SIGINT, SIGQUIT), SIGTERM and SIGHUP are caught and noted; the
 // command then stops at its next safe point, removes its work folders and
 // the process ends by the signal (endBySignal). SIGPIPE is ignored: a
 // closed output never stops the work half way, the writes fail instead.
@@ -19,10 +15,6 @@ void catchEndingSignals();
 
 // The first ending signal that arrived, or 0.
 int pendingSignal();
-
-// The child to pass the signals on to from now on (-1: none). One that
-// came before it was started is passed on at once.
-void forwardSignalsTo(pid_t child);
 
 // Ends this process by the signal, as if it had not been caught; SIGQUIT,
 // whose default action writes a core file, as exit status 128 + 3.

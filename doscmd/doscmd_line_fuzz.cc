@@ -97,10 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(insideAny(roots, path), "host path outside the drives", path);
   };
   host.console.answers = {"y", "A"};
-  // The archivers run in-process: no command starts a program.
-  host.spawn.onRun = [&](const archset::HostRun& run) {
-    check(false, "a program was started", run.program);
-  };
 
   const std::string text(line);
   doscmd::DriveMap drives = doscmd::DriveMap::fromEnvironment(host.environment, host.fs);

@@ -19,7 +19,6 @@
 
 #include "doscmd/console_io.h"
 #include "doscmd/dos_host_fs.h"
-#include "doscmd/dos_host_spawn.h"
 #include "doscmd/drive_map.h"
 #include "doscmd/interpreter.h"
 #include "doscmd/session.h"
@@ -486,41 +485,6 @@ class FakeHostFs final : public archset::DosHostFs {
   int nextId_ = 1;
 };
 
-// Programs by name; each run is recorded and may act on the fake host
-// through `onRun` (unzip making files, for instance), write its output
-// (`output`, given to the run's onOutput) and end as `end` says.
-class FakeHostSpawn final : public archset::DosHostSpawn {
- public:
-  std::map<std::string, std::string, std::less<>> programs = {{"zip", "/usr/bin/zip"},
-                                                              {"unzip", "/usr/bin/unzip"}};
-  bool startFails = false;
-  int startError = ENOENT;  // the errno of a start that fails
-  std::function<void(const archset::HostRun&)> onRun = [](const archset::HostRun&) {};
-  std::string output;
-  std::size_t outputPiece = 0;  // the size of the pieces output comes in; 0: all at once
-  archset::HostRunEnd end{archset::HostRunEnd::How::ended, 0};
-  std::vector<archset::HostRun> runs;
-
-  std::optional<std::string> findProgram(std::string_view name) override {
-    auto it = programs.find(name);
-    if (it == programs.end()) return std::nullopt;
-    return it->second;
-  }
-
-  archset::HostRunEnd run(const archset::HostRun& run) override {
-    if (startFails) return archset::HostRunEnd{archset::HostRunEnd::How::notStarted, startError};
-    runs.push_back(run);
-    onRun(runs.back());
-    std::string_view rest = output;
-    while (run.onOutput && !rest.empty()) {
-      std::size_t piece = outputPiece == 0 ? rest.size() : std::min(outputPiece, rest.size());
-      run.onOutput(rest.substr(0, piece));
-      rest.remove_prefix(piece);
-    }
-    return end;
-  }
-};
-
 // Keeps what is written; answers questions from a queue of lines (then the
 // end of the input).
 class FakeConsole final : public ConsoleIo {
@@ -548,7 +512,6 @@ class FakeConsole final : public ConsoleIo {
 // changed before a run). Each run maps the drives afresh from fs.cwd.
 struct FakeHost {
   FakeHostFs fs;
-  FakeHostSpawn spawn;
   FakeConsole console;
   std::vector<std::string> environment = {"DOSDRIVE_A=/a", "DOSDRIVE_C=/c"};
 
@@ -564,7 +527,7 @@ struct FakeHost {
   std::string run(std::string_view line) {
     console.output.clear();
     DriveMap drives = DriveMap::fromEnvironment(environment, fs);
-    Session session{fs, spawn, console, drives, [this] { return signal; }};
+    Session session{fs, console, drives, [this] { return signal; }};
     runCommandLine(session, line);
     pauseAfterFailure(session);
     status = session.status;

@@ -27,7 +27,6 @@ TEST(Interpreter, CommandWordsIgnoreCase) {
   host.fs.removeFile("/c/X.TXT");
   EXPECT_EQ(host.run("PKUNZIP.EXE a:\\b.zip"), "  Extracting: X.TXT\r\n");
   EXPECT_EQ(host.fs.content("/c/X.TXT"), "x");
-  EXPECT_TRUE(host.spawn.runs.empty());
 }
 
 TEST(Interpreter, NothingElseIsACommand) {
@@ -87,7 +86,6 @@ TEST(Interpreter, ACommandNamingADriveNotReadyDoesNothing) {
     EXPECT_EQ(host.run(line), "Drive not ready\r\n") << line;
     EXPECT_EQ(host.status, kCannotDo) << line;
   }
-  EXPECT_TRUE(host.spawn.runs.empty());
   EXPECT_EQ(host.fs.pathsBelow("/a"), std::vector<std::string>{"/a/OLD.ZIP"});
   EXPECT_EQ(host.fs.pathsBelow("/c/RG"), std::vector<std::string>{"/c/RG/RGARCH.CFG"});
   // Other drives and unknown commands are as ever.

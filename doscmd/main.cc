@@ -16,7 +16,6 @@
 #include "doscmd/dos_host_log.h"
 #include "doscmd/dos_host_mount.h"
 #include "doscmd/dos_host_signals.h"
-#include "doscmd/dos_host_spawn.h"
 #include "doscmd/drive_map.h"
 #include "doscmd/interpreter.h"
 #include "doscmd/session.h"
@@ -39,8 +38,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> environment = archset::startEnvironment();
   const doscmd::DriveMap drives =
       doscmd::DriveMap::fromEnvironment(environment, fs, archset::isMountPoint);
-  doscmd::Session session{fs, archset::systemDosHostSpawn(), console, drives,
-                          archset::pendingSignal};
+  doscmd::Session session{fs, console, drives, archset::pendingSignal};
   doscmd::runCommandLine(session, line);
   doscmd::pauseAfterFailure(session);
   const int signal = archset::pendingSignal();

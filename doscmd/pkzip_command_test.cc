@@ -87,7 +87,6 @@ TEST_F(PkzipTest, AddsTheMatchingFilesLiterallyWithoutPathsOrRecursion) {
   EXPECT_EQ(entriesOf(host_.fs.content("/a/BBSMSG.ZIP")), kAllOfMsgs);
   ASSERT_EQ(host_.fs.flushed.size(), 1u);
   EXPECT_TRUE(host_.fs.flushed[0].starts_with("/a/.doscmd-")) << host_.fs.flushed[0];
-  EXPECT_TRUE(host_.spawn.runs.empty());
 }
 
 TEST_F(PkzipTest, ANameWithALineBreakIsStoredAsItIs) {

@@ -6,7 +6,6 @@
 
 #include "doscmd/console_io.h"
 #include "doscmd/dos_host_fs.h"
-#include "doscmd/dos_host_spawn.h"
 #include "doscmd/drive_map.h"
 #include "doscmd/messages.h"
 
@@ -15,7 +14,6 @@ namespace doscmd {
 // What a command works with, and how it ended.
 struct Session {
   archset::DosHostFs& fs;
-  archset::DosHostSpawn& spawn;
   ConsoleIo& console;
   const DriveMap& drives;
   // The ending signal that has arrived (0: none); a command stops at its

@@ -29,3 +29,19 @@ function(file_number name out)
   endwhile()
   set(${out} "${digits}" PARENT_SCOPE)
 endfunction()
+
+# file_number_table(SOURCES INDENT OUT): the table of the numbers of the
+# source files SOURCES (a list of paths), one "NUMBER  PATH" a line after
+# INDENT, in the order of their numbers, as archset(1) and the Windows
+# guide show it.
+function(file_number_table sources indent out)
+  set(rows "")
+  foreach(source IN LISTS sources)
+    get_filename_component(name "${source}" NAME)
+    file_number("${name}" number)
+    list(APPEND rows "${indent}${number}  ${source}")
+  endforeach()
+  list(SORT rows)
+  list(JOIN rows "\n" table)
+  set(${out} "${table}" PARENT_SCOPE)
+endfunction()

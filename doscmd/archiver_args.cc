@@ -1,16 +1,9 @@
 #include "doscmd/archiver_args.h"
 
-#include <cerrno>
-
-#include <algorithm>
-
 #include "doscmd/host_lookup.h"
-#include "platform/dos_case.h"
 #include "platform/dos_pattern.h"
 
 namespace doscmd {
-
-using archset::equalsIgnoringCase;
 
 std::optional<ArchiveFile> locateArchive(Session& session, const Word& word,
                                          std::string_view unusable) {
@@ -39,21 +32,6 @@ std::optional<ArchiveFile> locateArchive(Session& session, const Word& word,
     return std::nullopt;
   }
   return ArchiveFile{*folder, entry ? entry->name : name, entry.has_value()};
-}
-
-std::optional<std::vector<Word>> takeOptions(Session& session, const std::vector<Word>& args,
-                                             const std::vector<std::string_view>& known) {
-  std::size_t i = 0;
-  for (; i < args.size() && isSwitch(args[i], '-'); ++i) {
-    bool isKnown = std::any_of(known.begin(), known.end(), [&](std::string_view option) {
-      return equalsIgnoringCase(option, args[i].text);
-    });
-    if (!isKnown) {
-      session.fail(kBadCommandLine, invalidSwitch(args[i].text));
-      return std::nullopt;
-    }
-  }
-  return std::vector<Word>(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
 }
 
 }  // namespace doscmd

@@ -24,11 +24,4 @@ struct ArchiveFile {
 std::optional<ArchiveFile> locateArchive(Session& session, const Word& word,
                                          std::string_view unusable);
 
-// The words of an archiver's command line after its options: leading words
-// that are switches (`-` first, outside quotes) are options, and must be
-// among `known` (ignoring ASCII case). Shows "Invalid switch - -X" and
-// returns nullopt for any other.
-std::optional<std::vector<Word>> takeOptions(Session& session, const std::vector<Word>& args,
-                                             const std::vector<std::string_view>& known);
-
 }  // namespace doscmd

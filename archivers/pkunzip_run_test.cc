@@ -27,6 +27,15 @@ std::string archiveOf(const std::vector<std::pair<std::string, std::string>>& en
   return archive;
 }
 
+// `archive` with its second entry's CRC wrong in its local and its central
+// header alike: the headers agree, and only the data can tell.
+std::string withWrongCrcOfSecondEntry(std::string archive) {
+  const std::size_t central = archive.find(std::string("PK\x01\x02", 4));
+  archive[archive.find(std::string("PK\x01\x02", 4), central + 4) + 16] ^= 1;
+  archive[archive.find(std::string("PK\x03\x04", 4), 4) + 14] ^= 1;
+  return archive;
+}
+
 class Pkunzip : public ::testing::Test {
  protected:
   Pkunzip() {
@@ -49,12 +58,7 @@ TEST_F(Pkunzip, ExtractsEveryFileIntoTheFolder) {
 
 TEST_F(Pkunzip, RefusesAnArchiveWholeAndChangesNothing) {
   const std::string good = files.find("A:\\BBSMSG.ZIP")->bytes;
-  // The 2nd entry's CRC, in its local and its central header alike: the
-  // headers agree, and only its data can tell.
-  std::string badCrc = good;
-  const std::size_t central = badCrc.find(std::string("PK\x01\x02", 4));
-  badCrc[badCrc.find(std::string("PK\x01\x02", 4), central + 4) + 16] ^= 1;
-  badCrc[badCrc.find(std::string("PK\x03\x04", 4), 4) + 14] ^= 1;
+  const std::string badCrc = withWrongCrcOfSecondEntry(good);
   struct Case {
     const char* what;
     std::string archive;
@@ -102,12 +106,7 @@ TEST_F(Pkunzip, RefusesAnArchiveWholeAndChangesNothing) {
 
 TEST_F(Pkunzip, TestsAnArchiveWritingNothing) {
   const std::string good = files.find("A:\\BBSMSG.ZIP")->bytes;
-  // The 2nd entry's CRC, in its local and its central header alike: the
-  // headers agree, and only its data can tell.
-  std::string badCrc = good;
-  const std::size_t central = badCrc.find(std::string("PK\x01\x02", 4));
-  badCrc[badCrc.find(std::string("PK\x01\x02", 4), central + 4) + 16] ^= 1;
-  badCrc[badCrc.find(std::string("PK\x03\x04", 4), 4) + 14] ^= 1;
+  const std::string badCrc = withWrongCrcOfSecondEntry(good);
   std::string badData = good;
   badData[30 + 11 + 5] ^= 0x55;  // inside the first entry's deflated data
   struct Case {

@@ -11,16 +11,10 @@ enable_testing()
 
 # The end-to-end tests, the archivers' among them, run on Python on this
 # machine, which drives wine in a pseudo-terminal (pexpect, pyte).
-function(archset_host_python_with_test_modules result candidate)
-  execute_process(COMMAND ${candidate} -c "import pexpect, pyte"
-    RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
-  if(failed)
-    set(${result} FALSE PARENT_SCOPE)
-  endif()
-endfunction()
+include(${CMAKE_SOURCE_DIR}/cmake/python_test_modules.cmake)
 if(ARCHSET_TESTS)
   find_program(ARCHSET_HOST_PYTHON NAMES python3 NO_CMAKE_FIND_ROOT_PATH
-    VALIDATOR archset_host_python_with_test_modules)
+    VALIDATOR archset_python_with_test_modules)
   if(NOT ARCHSET_HOST_PYTHON)
     message(WARNING "No python3 with pexpect and pyte: the end-to-end tests under wine will fail")
     set(ARCHSET_HOST_PYTHON python3)

@@ -523,18 +523,25 @@ ExtractResult extractEntry(InputFile& archive, const ZipEntry& entry, std::uint6
     crc = crc32Of(crc, piece);
     return out(piece) ? ExtractResult::done : ExtractResult::writeFailed;
   };
+  // The next piece of the entry's data, into `input`; its size in `got`.
   std::uint64_t consumed = 0;
+  auto readNext = [&](std::size_t& got) {
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(sizeof input, entry.compressedSize - consumed));
+    std::optional<std::size_t> read = archive.readAt(start + consumed, input, want);
+    if (!read) return ExtractResult::unreadable;
+    if (*read == 0) return ExtractResult::damaged;
+    consumed += *read;
+    got = *read;
+    return ExtractResult::done;
+  };
   if (entry.method == kStored) {
     if (entry.compressedSize != entry.size) return ExtractResult::damaged;
     while (consumed < entry.compressedSize) {
       if (stop()) return ExtractResult::interrupted;
-      std::size_t want = static_cast<std::size_t>(
-          std::min<std::uint64_t>(sizeof input, entry.compressedSize - consumed));
-      std::optional<std::size_t> got = archive.readAt(start + consumed, input, want);
-      if (!got) return ExtractResult::unreadable;
-      if (*got == 0) return ExtractResult::damaged;
-      consumed += *got;
-      if (ExtractResult r = give(std::string_view(input, *got)); r != ExtractResult::done) return r;
+      std::size_t got = 0;
+      if (ExtractResult r = readNext(got); r != ExtractResult::done) return r;
+      if (ExtractResult r = give(std::string_view(input, got)); r != ExtractResult::done) return r;
     }
   } else {
     z_stream stream{};
@@ -553,14 +560,10 @@ ExtractResult extractEntry(InputFile& archive, const ZipEntry& entry, std::uint6
       if (stop()) return ExtractResult::interrupted;
       if (stream.avail_in == 0 && !outputFull) {
         if (consumed == entry.compressedSize) return ExtractResult::damaged;
-        std::size_t want = static_cast<std::size_t>(
-            std::min<std::uint64_t>(sizeof input, entry.compressedSize - consumed));
-        std::optional<std::size_t> got = archive.readAt(start + consumed, input, want);
-        if (!got) return ExtractResult::unreadable;
-        if (*got == 0) return ExtractResult::damaged;
-        consumed += *got;
+        std::size_t got = 0;
+        if (ExtractResult r = readNext(got); r != ExtractResult::done) return r;
         stream.next_in = reinterpret_cast<Bytef*>(input);
-        stream.avail_in = static_cast<uInt>(*got);
+        stream.avail_in = static_cast<uInt>(got);
       }
       // No more than one byte past the declared size is ever made: the
       // size is a limit, not a hint.

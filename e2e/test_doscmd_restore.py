@@ -158,7 +158,10 @@ class Restore(harness.ScratchDrives, unittest.TestCase):
                                 env=self.env)
         term.wait_for_text("SECRET.TXT is encrypted - E.ZIP not extracted")
         self.assertNotIn("password", "\n".join(term.lines()))
-        term.send(b" ")  # the pause after a failed archiver
+        # The pause after a failed archiver drops keys typed before it: the
+        # key goes once it waits.
+        term.wait_for_key_wait(what="the pause after a failed archiver")
+        term.send(b" ")
         self.assertEqual(term.wait_exit(), 5)
         self.assertEqual(os.listdir(target), [])
         self.assert_no_work(target, self.drive_c)
